@@ -1,0 +1,206 @@
+#include "link/modbus_frame.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "registers/register_map.h"
+
+namespace vantrel::frame {
+namespace {
+
+struct CrcTables {
+    std::array<std::uint8_t, 256> high{};
+    std::array<std::uint8_t, 256> low{};
+};
+
+// The two byte tables of the reflected polynomial 0xA001: `high` is the low
+// byte of each 16-bit table entry, `low` its high byte.
+constexpr CrcTables MakeTables() {
+    CrcTables t;
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) ? (crc >> 1) ^ 0xA001U : crc >> 1;
+        }
+        t.high[i] = static_cast<std::uint8_t>(crc & 0xFFU);
+        t.low[i] = static_cast<std::uint8_t>(crc >> 8);
+    }
+    return t;
+}
+
+constexpr CrcTables kTables = MakeTables();
+
+std::uint8_t* PutHeader(std::uint8_t* out, std::uint8_t function, std::uint16_t reg,
+                        std::uint16_t second) {
+    out[0] = reg::kSlaveAddress;
+    out[1] = function;
+    WriteU16BE(reg, out + 2);
+    WriteU16BE(second, out + 4);
+    return out + 6;
+}
+
+}  // namespace
+
+std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t hi = 0xFF;
+    std::uint8_t lo = 0xFF;
+    for (std::size_t n = 0; n < length; ++n) {
+        const std::uint8_t i = hi ^ bytes[n];
+        hi = lo ^ kTables.high[i];
+        lo = kTables.low[i];
+    }
+    return static_cast<std::uint16_t>((hi << 8) | lo);
+}
+
+bool CrcValid(const std::uint8_t* bytes, std::size_t length) {
+    return length >= 2 && ModbusCrc16(bytes, length) == 0;
+}
+
+void AppendCrc(std::uint8_t* bytes, std::size_t length) {
+    const std::uint16_t crc = ModbusCrc16(bytes, length);
+    bytes[length] = static_cast<std::uint8_t>(crc >> 8);
+    bytes[length + 1] = static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+std::uint16_t ReadU16BE(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+std::uint32_t ReadU32BE(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+void WriteU16BE(std::uint16_t value, std::uint8_t* p) {
+    p[0] = static_cast<std::uint8_t>(value >> 8);
+    p[1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+void WriteU32BE(std::uint32_t value, std::uint8_t* p) {
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+}
+
+double ReadFloatBE(const std::uint8_t* p) {
+    const float f = std::bit_cast<float>(ReadU32BE(p));
+    return std::isnan(f) ? 0.0 : static_cast<double>(f);
+}
+
+void WriteFloatBE(float value, std::uint8_t* p) { WriteU32BE(std::bit_cast<std::uint32_t>(value), p); }
+
+std::array<std::uint16_t, 2> FloatToWords(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
+}
+
+float WordsToFloat(std::uint16_t high, std::uint16_t low) {
+    return std::bit_cast<float>((std::uint32_t{high} << 16) | low);
+}
+
+std::size_t BuildReadRegisters(std::uint8_t* out, std::uint16_t reg, std::uint16_t count) {
+    PutHeader(out, reg::kFnReadHolding, reg, count);
+    AppendCrc(out, 6);
+    return 8;
+}
+
+std::size_t BuildWriteRegister(std::uint8_t* out, std::uint16_t reg, std::uint16_t value) {
+    PutHeader(out, reg::kFnWriteSingle, reg, value);
+    AppendCrc(out, 6);
+    return 8;
+}
+
+std::size_t BuildWriteRegisters(std::uint8_t* out, std::uint16_t reg,
+                                std::span<const std::uint16_t> words) {
+    const auto count = static_cast<std::uint16_t>(words.size());
+    std::uint8_t* p = PutHeader(out, reg::kFnWriteMultiple, reg, count);
+    *p++ = static_cast<std::uint8_t>((2 * count) & 0xFF);
+    for (const std::uint16_t w : words) {
+        WriteU16BE(w, p);
+        p += 2;
+    }
+    const auto length = static_cast<std::size_t>(p - out);
+    AppendCrc(out, length);
+    return length + 2;
+}
+
+std::size_t BuildWriteCoils(std::uint8_t* out, std::uint16_t firstCoil, std::uint16_t coilCount,
+                            std::span<const std::uint16_t> words) {
+    const std::size_t n = (std::size_t{coilCount} + 7) / 8;
+    std::uint8_t* p = PutHeader(out, reg::kFnWriteCoils, firstCoil, coilCount);
+    *p++ = static_cast<std::uint8_t>(n & 0xFF);
+    for (std::size_t i = 0; i < n; ++i) {
+        *p++ = i < words.size() ? static_cast<std::uint8_t>(words[i] & 0xFF) : 0;
+    }
+    const auto length = static_cast<std::size_t>(p - out);
+    AppendCrc(out, length);
+    return length + 2;
+}
+
+std::size_t BuildBroadcastRead(std::uint8_t* out, const Mac& mac, std::uint16_t reg,
+                               std::uint16_t count) {
+    std::memcpy(out, mac.data(), mac.size());
+    return mac.size() + BuildReadRegisters(out + mac.size(), reg, count);
+}
+
+std::size_t BuildBroadcastWrite(std::uint8_t* out, const Mac& mac, std::uint16_t reg,
+                                std::span<const std::uint16_t> words) {
+    std::memcpy(out, mac.data(), mac.size());
+    return mac.size() + BuildWriteRegisters(out + mac.size(), reg, words);
+}
+
+std::size_t BuildFileBlock(std::uint8_t* out, std::uint32_t totalLength, std::uint32_t offset,
+                           std::span<const std::uint8_t> data) {
+    if (data.size() > kMaxTextBytes) {
+        return 0;
+    }
+    out[0] = reg::kSlaveAddress;
+    out[1] = reg::kFnLuaFile;
+    WriteU32BE(totalLength, out + 2);
+    WriteU32BE(offset, out + 6);
+    WriteU32BE(static_cast<std::uint32_t>(data.size()), out + 10);
+    if (!data.empty()) {
+        std::memcpy(out + 14, data.data(), data.size());
+    }
+    AppendCrc(out, 14 + data.size());
+    return 16 + data.size();
+}
+
+std::size_t BuildLuaCommand(std::uint8_t* out, std::span<const std::uint8_t> text) {
+    if (text.size() > kMaxTextBytes) {
+        return 0;
+    }
+    const auto count = static_cast<std::uint32_t>(text.size());
+    out[0] = reg::kSlaveAddress;
+    out[1] = reg::kFnLuaCommand;
+    out[2] = static_cast<std::uint8_t>(count >> 8);
+    out[3] = static_cast<std::uint8_t>(count >> 16);
+    if (!text.empty()) {
+        std::memcpy(out + 4, text.data(), text.size());
+    }
+    out[4 + text.size()] = 0;
+    AppendCrc(out, 5 + text.size());
+    return 7 + text.size();
+}
+
+std::size_t BuildWriteFileRecord(std::uint8_t* out, std::uint8_t lengthByte,
+                                 std::uint16_t recordNumber, std::uint16_t areaLength,
+                                 std::span<const std::uint8_t> data) {
+    out[0] = reg::kSlaveAddress;
+    out[1] = reg::kFnWriteFileRecord;
+    out[2] = lengthByte;
+    out[3] = 0x06;
+    WriteU16BE(0x0001, out + 4);
+    WriteU16BE(recordNumber, out + 6);
+    WriteU16BE(static_cast<std::uint16_t>(data.size()), out + 8);
+    const std::size_t n = data.size() < areaLength ? data.size() : areaLength;
+    if (n > 0) {
+        std::memcpy(out + 10, data.data(), n);
+    }
+    AppendCrc(out, std::size_t{areaLength} + 10);
+    return std::size_t{areaLength} + 12;
+}
+
+}  // namespace vantrel::frame
