@@ -1,0 +1,190 @@
+#include "link/comm_loop.h"
+
+#include <exception>
+
+#include <QThread>
+
+namespace vantrel {
+namespace {
+
+constexpr std::size_t kStagingSize = 16384;
+constexpr std::size_t kSerialReadSize = 2048;
+constexpr unsigned long kClosedPortPauseMs = 100;
+
+bool ScanInProgress(std::int32_t step) { return step == kTaskScan || step == kTaskScan + 1; }
+
+}  // namespace
+
+CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, SerialPort& serial,
+                   InputWaiter& waiter, const Clock& clock, LinkEvents& events)
+    : inbox_(inbox),
+      capture_(capture),
+      udp_(udp),
+      serial_(serial),
+      waiter_(waiter),
+      clock_(clock),
+      events_(events),
+      replies_(state_, waves_, events),
+      sender_(state_, *this),
+      sequencer_(state_, inbox, sender_, replies_, waves_, capture, clock, events),
+      staging_(kStagingSize),
+      echoStaging_(kStagingSize) {}
+
+void CommLoop::Run(const std::atomic<bool>& stop) {
+    while (!stop.load(std::memory_order_acquire)) {
+        Pass();
+    }
+}
+
+quint16 CommLoop::Port() const {
+    bool ok = false;
+    const int port = settings_.portText.trimmed().toInt(&ok);
+    if (!ok) {
+        throw LinkError("'" + settings_.portText.toStdString() + "' is not a valid integer value");
+    }
+    return static_cast<quint16>(port & 0xFFFF);
+}
+
+void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
+    if (settings_.UsesSerial()) {
+        ++framesSent_;
+        serial_.Write(bytes, length);
+        return;
+    }
+    const quint16 port = Port();
+    if (address_.isNull()) {
+        throw LinkError("'" + settings_.ipAddress.toStdString() + "' is not an IP address");
+    }
+    ++framesSent_;
+    udp_.SendTo(address_, port, bytes, length);
+}
+
+void CommLoop::BroadcastFrame(const std::uint8_t* bytes, std::size_t length) {
+    const quint16 port = Port();
+    const QHostAddress broadcast(settings_.broadcastAddress);
+    if (broadcast.isNull()) {
+        throw LinkError("'" + settings_.broadcastAddress.toStdString() + "' is not an IP address");
+    }
+    ++framesSent_;
+    udp_.SendTo(broadcast, port, bytes, length);
+}
+
+void CommLoop::Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
+                      std::size_t n) {
+    const std::size_t room = kRxBufferSize - length;
+    const std::size_t take = n < room ? n : room;
+    std::copy_n(bytes, take, buffer + length);
+    length += static_cast<std::uint32_t>(take);
+}
+
+void CommLoop::SerialCommands() {
+    SerialSettings requested;
+    const SerialCommand command = inbox_.TakeSerialCommand(requested);
+    if (command == SerialCommand::None) {
+        return;
+    }
+    QString error;
+    if (command == SerialCommand::Open) {
+        serialSettings_ = requested;
+        serial_.Open(requested, &error);
+    } else {
+        serial_.Close();
+    }
+    SerialStatus status = serial_.Status();
+    status.error = error;
+    events_.SerialStateChanged(status);
+}
+
+CommLoop::Received CommLoop::ReceivePart() {
+    Received got = Received::Nothing;
+    try {
+        if (settings_.UsesSerial()) {
+            if (!serial_.IsOpen()) {
+                // The sequencer does not run while the USB port is closed.
+                QThread::msleep(kClosedPortPauseMs);
+                if (settings_.batchUpgrade && !serialSettings_.portName.isEmpty()) {
+                    serial_.Close();
+                    if (serial_.Open(serialSettings_, nullptr)) {
+                        events_.SerialStateChanged(serial_.Status());
+                    }
+                }
+                return Received::PortClosed;
+            }
+            const std::size_t n = serial_.Read(staging_.data(), kSerialReadSize);
+            if (n > 0) {
+                got = Received::Bytes;
+                Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
+                replies_.ProcessReceived();
+            }
+            return got;
+        }
+        QHostAddress sender;
+        const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &sender);
+        if (n > 0) {
+            got = Received::Bytes;
+        }
+        // Replies come from the instrument; during a scan, from anyone.
+        if (n > 0 && n < kStagingSize &&
+            (sender.isEqual(address_, QHostAddress::TolerantConversion) ||
+             ScanInProgress(state_.SeqStep))) {
+            Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
+            replies_.ProcessReceived();
+        }
+        if (serial_.IsOpen()) {
+            const std::size_t e = serial_.Read(echoStaging_.data(), kSerialReadSize);
+            if (e > 0) {
+                got = Received::Bytes;
+            }
+            Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
+            replies_.SerialTextEcho();
+        }
+    } catch (const std::exception&) {
+        events_.LogLine(LogTarget::Main, QStringLiteral("读取数据异常"));
+    }
+    return got;
+}
+
+void CommLoop::SequencerPart() {
+    try {
+        if (atOnceWaiting_) {
+            if (!state_.ReplyReceived &&
+                ElapsedSince(atOnceTick_, clock_.TickNow()) <= kAtOnceReplyMs) {
+                return;
+            }
+            atOnceWaiting_ = false;
+        }
+        if (!sequencer_.AwaitingReply() && inbox_.TakeAtOnce(atOnce_)) {
+            sender_.SendAtOnce(atOnce_);
+            atOnceWaiting_ = true;
+            atOnceTick_ = clock_.TickNow();
+            return;
+        }
+        sequencer_.UserCmd(settings_);
+    } catch (const std::exception&) {
+        events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
+    }
+}
+
+void CommLoop::Pass() {
+    settings_ = inbox_.Settings();
+    if (settings_.ipAddress != addressText_) {
+        addressText_ = settings_.ipAddress;
+        address_ = QHostAddress(addressText_.trimmed());
+    }
+    SerialCommands();
+    // A pass that changed nothing is followed by a wait for input, so an idle
+    // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.
+    if (stalled_) {
+        waiter_.WaitForInput(kWaitMs);
+    }
+    const std::int32_t stepBefore = state_.SeqStep;
+    const std::uint64_t sentBefore = framesSent_;
+    const Received got = ReceivePart();
+    if (got != Received::PortClosed) {
+        SequencerPart();
+    }
+    stalled_ = got == Received::Nothing && state_.SeqStep == stepBefore &&
+               framesSent_ == sentBefore;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,82 @@
+// The communication loop: one pass takes what has arrived, runs the reply
+// handler, then either sends a frame the user asked for at once (only
+// between sequencer requests, so a step never sees someone else's reply) or
+// runs one sequencer step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "link/clock.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
+#include "link/reply_handler.h"
+#include "link/request_sender.h"
+#include "link/sequencer.h"
+#include "link/transport.h"
+#include "scope/wave_buffers.h"
+
+namespace vantrel {
+
+class CommLoop final : private FrameOutput {
+public:
+    CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, SerialPort& serial,
+             InputWaiter& waiter, const Clock& clock, LinkEvents& events);
+
+    // One pass of the loop.
+    void Pass();
+    // Passes until `stop` is set.
+    void Run(const std::atomic<bool>& stop);
+
+    // The longest a pass waits for input when nothing has arrived.
+    static constexpr int kWaitMs = 1;
+    // How long a frame sent at once may wait for its reply before the
+    // sequencer goes on.
+    static constexpr Tick kAtOnceReplyMs = 200;
+
+    LinkState& State() { return state_; }
+    Sequencer& Steps() { return sequencer_; }
+    ReplyHandler& Replies() { return replies_; }
+    scope::WaveBuffers& Waves() { return waves_; }
+
+private:
+    void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
+    void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
+
+    void SerialCommands();
+    enum class Received { Nothing, Bytes, PortClosed };
+    Received ReceivePart();
+    void SequencerPart();
+    void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
+                std::size_t n);
+    quint16 Port() const;
+
+    LinkInbox& inbox_;
+    CaptureHandOver& capture_;
+    UdpPort& udp_;
+    SerialPort& serial_;
+    InputWaiter& waiter_;
+    const Clock& clock_;
+    LinkEvents& events_;
+
+    LinkState state_;
+    scope::WaveBuffers waves_;
+    ReplyHandler replies_;
+    RequestSender sender_;
+    Sequencer sequencer_;
+
+    LinkSettings settings_;  // the snapshot of this pass
+    SerialSettings serialSettings_;  // last opened, for the batch re-open
+    QHostAddress address_;  // parsed settings_.ipAddress
+    QString addressText_;
+    std::vector<std::uint8_t> staging_;
+    std::vector<std::uint8_t> echoStaging_;
+    AtOnceFrame atOnce_;
+    bool atOnceWaiting_ = false;
+    bool stalled_ = false;
+    std::uint64_t framesSent_ = 0;
+    Tick atOnceTick_ = 0;
+};
+
+}  // namespace vantrel

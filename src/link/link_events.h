@@ -1,0 +1,55 @@
+// How the link reports: log lines, decoded blocks and state changes. Called
+// on the communication thread; a program that shows them in windows hands
+// them over to its main thread (see QtLinkEvents).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include <QString>
+
+#include "calib/calib_block.h"
+#include "discovery/device_record.h"
+#include "readings/live_readings.h"
+
+namespace vantrel {
+
+// The log a line belongs in: the main window's log, the calibration
+// window's log, or the Lua output.
+enum class LogTarget { Main, Calib, LuaOut };
+
+struct SerialStatus {
+    bool open = false;
+    QString portName;
+    qint32 baudRate = 0;
+    int parity = 0;  // QSerialPort::Parity
+    QString error;  // set when the last open or close failed
+};
+
+class LinkEvents {
+public:
+    virtual ~LinkEvents() = default;
+
+    virtual void LogLine(LogTarget target, const QString& text);
+    // A line of text the instrument printed on its serial port.
+    virtual void SerialLine(const QString& text);
+
+    virtual void GpioMeterBlock(const readings::GpioMeterBlock& block);
+    virtual void AdcBlock(const readings::AdcValues& values);
+    virtual void CalibBlock(const calib::CalibBlock& block);
+    // A scan answer, stored at `index` of the device table.
+    virtual void DeviceFound(const discovery::DeviceRecord& record, int index);
+    // Every accepted 03H reply, with the register it was decoded against.
+    virtual void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data);
+    // 06H, 10H and 0FH acknowledgements: register and value (06H) or count.
+    virtual void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value);
+    virtual void ExceptionReply(std::uint8_t function, std::uint8_t code);
+
+    // A capture is in the hand-over and WaveReady is set.
+    virtual void CaptureReady();
+    // A task ended: answered, or given up after its time-out.
+    virtual void TaskFinished(std::int32_t taskCode, bool answered);
+    virtual void SerialStateChanged(const SerialStatus& status);
+};
+
+}  // namespace vantrel

@@ -1,0 +1,214 @@
+#include "link/link_state.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+LinkInbox::LinkInbox() : atOnce_(kAtOnceSlots) { file_.reserve(kLuaFileCapacity); }
+
+void LinkInbox::Publish(const LinkSettings& settings) {
+    {
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+    }
+    wakeup_.Signal();
+}
+
+LinkSettings LinkInbox::Settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void LinkInbox::Queue(const QueuedTask& task) {
+    {
+        std::lock_guard lock(mutex_);
+        task_ = task;
+        pending_.store(true, std::memory_order_release);
+    }
+    wakeup_.Signal();
+}
+
+void LinkInbox::QueueWriteRegister(std::uint16_t reg, std::uint16_t value) {
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskWriteSingle;
+    t.QueuedRegister = reg;
+    t.QueuedValue = value;
+    Queue(t);
+}
+
+void LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskWriteMultiple;
+    t.QueuedRegister = reg;
+    const std::size_t n = std::min(words.size(), std::size_t{frame::kMaxWriteWords});
+    t.QueuedCount = static_cast<std::uint16_t>(n);
+    std::copy_n(words.begin(), n, t.QueuedWords.begin());
+    Queue(t);
+}
+
+void LinkInbox::QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
+                                std::span<const std::uint8_t> bytes) {
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskWriteCoils;
+    t.QueuedRegister = firstCoil;
+    const std::size_t n = std::min({(std::size_t{count} + 7) / 8, bytes.size(), kWordSlots});
+    std::copy_n(bytes.begin(), n, t.QueuedWords.begin());
+    t.QueuedCount = count;
+    Queue(t);
+}
+
+void LinkInbox::QueueReadRegisters(std::uint16_t reg, std::uint16_t count) {
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskRead;
+    t.QueuedRegister = reg;
+    t.QueuedCount = count;
+    Queue(t);
+}
+
+void LinkInbox::QueueScan() {
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskScan;
+    Queue(t);
+}
+
+bool LinkInbox::QueueLuaDownload(std::span<const std::uint8_t> file) {
+    if (file.empty() || file.size() > kLuaFileCapacity) {
+        return false;
+    }
+    QueuedTask t;
+    t.QueuedTaskCode = kTaskLuaDownload;
+    {
+        std::lock_guard lock(mutex_);
+        file_.assign(file.begin(), file.end());
+    }
+    Queue(t);
+    return true;
+}
+
+bool LinkInbox::TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file) {
+    std::lock_guard lock(mutex_);
+    if (!pending_.exchange(false, std::memory_order_acq_rel)) {
+        return false;
+    }
+    task = task_;
+    if (task.QueuedTaskCode == kTaskLuaDownload) {
+        file.assign(file_.begin(), file_.end());
+    }
+    return true;
+}
+
+bool LinkInbox::PushAtOnce(const AtOnceFrame& f) {
+    {
+        std::lock_guard lock(mutex_);
+        if (atOnceCount_ == kAtOnceSlots) {
+            return false;
+        }
+        atOnce_[(atOnceHead_ + atOnceCount_) % kAtOnceSlots] = f;
+        ++atOnceCount_;
+    }
+    wakeup_.Signal();
+    return true;
+}
+
+bool LinkInbox::TakeAtOnce(AtOnceFrame& out) {
+    std::lock_guard lock(mutex_);
+    if (atOnceCount_ == 0) {
+        return false;
+    }
+    out = atOnce_[atOnceHead_];
+    atOnceHead_ = (atOnceHead_ + 1) % kAtOnceSlots;
+    --atOnceCount_;
+    return true;
+}
+
+bool LinkInbox::SendReadRegisters(std::uint16_t reg, std::uint16_t count) {
+    AtOnceFrame f;
+    f.recordsInFlight = true;
+    f.reg = reg;
+    f.count = count;
+    f.length = static_cast<std::uint16_t>(frame::BuildReadRegisters(f.bytes.data(), reg, count));
+    return PushAtOnce(f);
+}
+
+bool LinkInbox::SendWriteRegister(std::uint16_t reg, std::uint16_t value) {
+    AtOnceFrame f;
+    f.recordsInFlight = true;
+    f.reg = reg;
+    f.value = value;
+    f.length = static_cast<std::uint16_t>(frame::BuildWriteRegister(f.bytes.data(), reg, value));
+    return PushAtOnce(f);
+}
+
+bool LinkInbox::SendWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+    if (words.size() > frame::kMaxWriteWords) {
+        return false;
+    }
+    AtOnceFrame f;
+    f.recordsInFlight = true;
+    f.reg = reg;
+    f.count = static_cast<std::uint16_t>(words.size());
+    f.length = static_cast<std::uint16_t>(frame::BuildWriteRegisters(f.bytes.data(), reg, words));
+    return PushAtOnce(f);
+}
+
+bool LinkInbox::BroadcastWriteRegisters(const frame::Mac& mac, std::uint16_t reg,
+                                        std::span<const std::uint16_t> words) {
+    if (words.size() > frame::kMaxBroadcastWords) {
+        return false;
+    }
+    AtOnceFrame f;
+    f.broadcast = true;
+    f.recordsInFlight = true;
+    f.reg = reg;
+    f.count = static_cast<std::uint16_t>(words.size());
+    f.length =
+        static_cast<std::uint16_t>(frame::BuildBroadcastWrite(f.bytes.data(), mac, reg, words));
+    return PushAtOnce(f);
+}
+
+bool LinkInbox::SendLuaCommand(std::span<const std::uint8_t> text) {
+    AtOnceFrame f;
+    f.length = static_cast<std::uint16_t>(frame::BuildLuaCommand(f.bytes.data(), text));
+    return f.length != 0 && PushAtOnce(f);
+}
+
+void LinkInbox::RequestSerialOpen(const SerialSettings& settings) {
+    {
+        std::lock_guard lock(mutex_);
+        serialCommand_ = SerialCommand::Open;
+        serialSettings_ = settings;
+    }
+    wakeup_.Signal();
+}
+
+void LinkInbox::RequestSerialClose() {
+    {
+        std::lock_guard lock(mutex_);
+        serialCommand_ = SerialCommand::Close;
+    }
+    wakeup_.Signal();
+}
+
+SerialCommand LinkInbox::TakeSerialCommand(SerialSettings& settings) {
+    std::lock_guard lock(mutex_);
+    const SerialCommand c = serialCommand_;
+    serialCommand_ = SerialCommand::None;
+    if (c == SerialCommand::Open) {
+        settings = serialSettings_;
+    }
+    return c;
+}
+
+CaptureHandOver::CaptureHandOver()
+    : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
+
+void CaptureHandOver::Publish(const std::vector<float>& ch1, const std::vector<float>& ch2,
+                              int depth) {
+    const auto n = static_cast<std::size_t>(std::clamp(depth, 0, reg::kWaveBufferSamples));
+    std::copy_n(ch1.begin(), n, ch1_.begin());
+    std::copy_n(ch2.begin(), n, ch2_.begin());
+    depth_ = depth;
+    ready_.store(true, std::memory_order_release);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,37 @@
+#include "link/link_thread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "link/transport.h"
+
+namespace vantrel {
+
+LinkThread::LinkThread(LinkInbox& inbox, CaptureHandOver& capture, LinkEvents& events,
+                       SequencerExtension* extension)
+    : inbox_(inbox), capture_(capture), events_(events), extension_(extension) {
+    setObjectName(QStringLiteral("Thread1"));
+}
+
+LinkThread::~LinkThread() { Stop(); }
+
+void LinkThread::Stop() {
+    stop_.store(true, std::memory_order_release);
+    inbox_.WakeSignal().Signal();
+    // The loop may be handing a report over to this very thread and waiting
+    // for it: keep serving those until the loop has ended.
+    while (!wait(QDeadlineTimer(5))) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void LinkThread::run() {
+    QtUdpPort udp;
+    QtSerialPort serial;
+    PollWaiter waiter(udp, serial, inbox_.WakeSignal());
+    CommLoop loop(inbox_, capture_, udp, serial, waiter, clock_, events_);
+    loop.Steps().SetExtension(extension_);
+    loop.Run(stop_);
+}
+
+}  // namespace vantrel

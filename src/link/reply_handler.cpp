@@ -1,0 +1,309 @@
+#include "link/reply_handler.h"
+
+#include <cstring>
+#include <exception>
+
+#include "calib/calib_block.h"
+#include "link/modbus_frame.h"
+#include "link/text_codec.h"
+#include "readings/live_readings.h"
+#include "registers/register_map.h"
+
+namespace vantrel {
+namespace {
+
+using frame::CrcValid;
+using frame::ReadU16BE;
+using frame::ReadU32BE;
+
+constexpr std::size_t kBroadcastRecord = 53;
+constexpr std::size_t kMacPrefix = 6;
+
+// Replies with the exception bit set are 5 bytes long.
+int ExceptionRule(const std::uint8_t* p, std::size_t n) {
+    if ((p[1] & reg::kFnException) == 0) {
+        return 0;
+    }
+    if (n < 5) {
+        return 0;
+    }
+    return CrcValid(p, 5) ? 5 : -1;
+}
+
+// A frame of fixed length `len`.
+int FixedRule(const std::uint8_t* p, std::size_t n, std::size_t len) {
+    if (n >= len) {
+        return CrcValid(p, len) ? static_cast<int>(len) : -1;
+    }
+    return ExceptionRule(p, n);
+}
+
+bool InCalibAckRange(std::uint16_t r) {
+    return r >= reg::kCalibAckFirst && r <= reg::kCalibAckLast;
+}
+
+}  // namespace
+
+int ReplyHandler::NextFrameLength(const std::uint8_t* p, std::size_t n,
+                                  std::uint16_t pendingReadCount) {
+    if (n < 2) {
+        return 0;
+    }
+    switch (p[1]) {
+        case reg::kFnReadCoils:
+        case reg::kFnReadDiscrete:
+        case reg::kFnReadHolding:
+        case reg::kFnReadInput: {
+            if (n < 3) {
+                return 0;
+            }
+            const std::size_t dataBytes = 2 * std::size_t{pendingReadCount};
+            if (p[1] == reg::kFnReadHolding && dataBytes > 255 && p[2] == (dataBytes & 0xFF)) {
+                return FixedRule(p, n, dataBytes + 5);
+            }
+            const std::size_t c = p[2];
+            if (n >= c + 5 && CrcValid(p, c + 5)) {
+                return static_cast<int>(c + 5);
+            }
+            if (n >= 8) {
+                return CrcValid(p, 8) ? 8 : -1;
+            }
+            return ExceptionRule(p, n);
+        }
+        case reg::kFnWriteCoil:
+        case reg::kFnWriteSingle:
+            return FixedRule(p, n, 8);
+        case reg::kFnWriteMultiple:
+        case reg::kFnWriteCoils: {
+            if (n >= 6) {
+                const std::size_t c = ReadU16BE(p + 4);
+                const std::size_t len =
+                    p[1] == reg::kFnWriteMultiple ? 2 * c + 9 : (c + 7) / 8 + 8;
+                if (c != 0 && n >= len && CrcValid(p, len)) {
+                    return static_cast<int>(len);
+                }
+            }
+            return FixedRule(p, n, 8);
+        }
+        case reg::kFnSampleInfo:
+            return FixedRule(p, n, 19);
+        case reg::kFnSampleData: {
+            if (n < 9) {
+                return 0;
+            }
+            return FixedRule(p, n, 4 * std::size_t{ReadU16BE(p + 7)} + 11);
+        }
+        case reg::kFnLuaFile:
+        case reg::kFnLuaCommand: {
+            if (n >= 5 && CrcValid(p, 5)) {
+                return 5;
+            }
+            std::size_t len = 0;
+            if (p[1] == reg::kFnLuaFile) {
+                if (n < 14) {
+                    return 0;
+                }
+                len = (ReadU32BE(p + 10) % 65536) + 16;
+            } else {
+                if (n < 4) {
+                    return 0;
+                }
+                len = std::size_t{ReadU16BE(p + 2)} + 6;
+            }
+            return FixedRule(p, n, len);
+        }
+        default:
+            return ExceptionRule(p, n);
+    }
+}
+
+bool ReplyHandler::AwaitingLongRead() const {
+    const std::size_t dataBytes = 2 * std::size_t{s_.PendingCount};
+    return dataBytes > 255 && s_.RxLength >= 3 && s_.RxBuffer[0] == reg::kSlaveAddress &&
+           s_.RxBuffer[1] == reg::kFnReadHolding && s_.RxBuffer[2] == (dataBytes & 0xFF);
+}
+
+void ReplyHandler::ProcessReceived() {
+    if (s_.RxLength == 0) {
+        return;
+    }
+    try {
+        std::uint8_t* rx = s_.RxBuffer.data();
+        if (CrcValid(rx, s_.RxLength)) {
+            DispatchFrame(rx, s_.RxLength);
+            s_.RxLength = 0;
+            return;
+        }
+        // Scan answers: MAC-prefixed records back to back. The start of a long
+        // read that is still arriving is not taken for one.
+        if (s_.RxLength >= kBroadcastRecord && CrcValid(rx + kMacPrefix, kBroadcastRecord - kMacPrefix) &&
+            !AwaitingLongRead()) {
+            const std::size_t records = s_.RxLength / kBroadcastRecord;
+            for (std::size_t r = 0; r < records; ++r) {
+                const std::uint8_t* f = rx + r * kBroadcastRecord + kMacPrefix;
+                constexpr std::size_t len = kBroadcastRecord - kMacPrefix;
+                if (!CrcValid(f, len)) {
+                    continue;
+                }
+                switch (f[1]) {
+                    case reg::kFnReadHolding:
+                        DecodeReadReply(f, len);
+                        s_.ReplyReceived = true;
+                        break;
+                    case reg::kFnWriteSingle:
+                        ReportWriteSingleAck(f);
+                        s_.ReplyReceived = true;
+                        break;
+                    case reg::kFnWriteMultiple:
+                        ReportWriteMultipleAck(f, f[1]);
+                        s_.ReplyReceived = true;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            s_.RxLength = 0;
+            return;
+        }
+        if (rx[0] != reg::kSlaveAddress) {
+            s_.RxLength = 0;
+            return;
+        }
+        int r = NextFrameLength(rx, s_.RxLength, s_.PendingCount);
+        while (r > 0) {
+            DispatchFrame(rx, static_cast<std::size_t>(r));
+            s_.RxLength -= static_cast<std::uint32_t>(r);
+            std::memmove(rx, rx + r, s_.RxLength);
+            r = s_.RxLength == 0 ? 0 : NextFrameLength(rx, s_.RxLength, s_.PendingCount);
+        }
+        if (r < 0) {
+            s_.RxLength = 0;
+        }
+    } catch (const std::exception&) {
+        events_.LogLine(LogTarget::Main, QStringLiteral("分析数据异常"));
+    }
+}
+
+void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
+    if (length < 4) {
+        return;
+    }
+    const std::uint8_t function = f[1];
+    switch (function) {
+        case reg::kFnReadHolding:
+            DecodeReadReply(f, length);
+            s_.ReplyReceived = true;
+            break;
+        case reg::kFnWriteSingle:
+            if (length >= 8) {
+                ReportWriteSingleAck(f);
+            }
+            s_.ReplyReceived = true;
+            break;
+        case reg::kFnWriteMultiple:
+        case reg::kFnWriteCoils:
+            if (length >= 8) {
+                ReportWriteMultipleAck(f, function);
+            }
+            s_.ReplyReceived = true;
+            break;
+        case reg::kFnWriteFileRecord:
+        case reg::kFnSampleInfo:
+        case reg::kFnLuaFile:
+        case reg::kFnLuaCommand:
+        case 0x66:
+        case 0x67:
+            s_.ReplyReceived = true;
+            break;
+        case reg::kFnSampleData:
+            scope::StoreSampleData(f, length, waves_);
+            break;
+        default:
+            if ((function & reg::kFnException) != 0 && length >= 5) {
+                events_.ExceptionReply(function, f[2]);
+                if (function == 0x83 || function == 0x86 || function == 0x90) {
+                    events_.LogLine(LogTarget::Calib,
+                                    QString::asprintf("执行异常 0x%X", unsigned{function}));
+                }
+            }
+            break;
+    }
+}
+
+void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
+    if (length < 5) {
+        return;
+    }
+    const std::uint16_t r = s_.PendingRegister;
+    const std::size_t dataBytes = length - 5;
+    bool accepted = false;
+    if (r == reg::kGpioMeterBlock) {
+        if (const auto block = readings::DecodeGpioMeterBlock(f, length)) {
+            events_.GpioMeterBlock(*block);
+            accepted = true;
+        }
+    } else if (r == reg::kAdcBlock) {
+        if (const auto values = readings::DecodeAdcBlock(f, length)) {
+            events_.AdcBlock(*values);
+            accepted = true;
+        }
+    } else if (r == reg::kCalibTable) {
+        if (const auto block = calib::DecodeCalibBlock(f, length)) {
+            events_.CalibBlock(*block);
+            accepted = true;
+        }
+    } else if (r == reg::kDeviceRecord) {
+        if (const auto record = discovery::DecodeDeviceRecord(f, length)) {
+            if (DeviceCount < discovery::kMaxDevices) {
+                DeviceTable[DeviceCount] = *record;
+                events_.DeviceFound(*record, DeviceCount);
+                ++DeviceCount;
+            }
+            accepted = true;
+        }
+    } else if (scope::WaveChannel(r) >= 0) {
+        accepted = scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
+    } else {
+        accepted = f[2] == (dataBytes & 0xFF);
+    }
+    if (accepted) {
+        events_.RegistersRead(r, std::span<const std::uint8_t>(f + 3, dataBytes));
+    }
+}
+
+void ReplyHandler::ReportWriteSingleAck(const std::uint8_t* f) {
+    const std::uint16_t r = ReadU16BE(f + 2);
+    const std::uint16_t value = ReadU16BE(f + 4);
+    events_.WriteAcknowledged(reg::kFnWriteSingle, r, value);
+    if (InCalibAckRange(r)) {
+        events_.LogLine(LogTarget::Calib,
+                        QString::asprintf("写入成功. 06H指令, 寄存器0x%04X = 0x%04X", unsigned{r},
+                                          unsigned{value}));
+    }
+}
+
+void ReplyHandler::ReportWriteMultipleAck(const std::uint8_t* f, std::uint8_t function) {
+    const std::uint16_t r = ReadU16BE(f + 2);
+    events_.WriteAcknowledged(function, r, ReadU16BE(f + 4));
+    if (function == reg::kFnWriteMultiple && InCalibAckRange(r)) {
+        events_.LogLine(LogTarget::Calib,
+                        QString::asprintf("写入成功. 10H指令, 寄存器0x%04X", unsigned{r}));
+    }
+}
+
+void ReplyHandler::SerialTextEcho() {
+    if (s_.EchoLength == 0) {
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(s_.EchoBuffer.data());
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < s_.EchoLength; ++i) {
+        if (text[i] == '\n') {
+            events_.SerialLine(FromInstrumentText(text + lineStart, i - lineStart));
+            lineStart = i + 1;
+        }
+    }
+    s_.EchoLength = 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,53 @@
+// Finds complete, CRC-valid frames in the received bytes (whole, in pieces or
+// several at once), hands each to its decoder and raises ReplyReceived.
+// A 03H reply does not name its register, so it is decoded against the
+// request in flight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "discovery/device_record.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
+#include "scope/wave_buffers.h"
+
+namespace vantrel {
+
+class ReplyHandler {
+public:
+    ReplyHandler(LinkState& state, scope::WaveBuffers& waves, LinkEvents& events)
+        : s_(state), waves_(waves), events_(events) {}
+
+    // Consumes RxBuffer.
+    void ProcessReceived();
+    // Turns the serial text in EchoBuffer into lines.
+    void SerialTextEcho();
+
+    // Length of the first complete frame (> 0), 0 while it is incomplete, -1
+    // when the bytes cannot be a valid frame. A 03H reply longer than 255 data
+    // bytes carries only the low 8 bits of its byte count; its length is then
+    // taken from the read in flight (`pendingReadCount` registers), so that
+    // it is reassembled from any number of pieces.
+    static int NextFrameLength(const std::uint8_t* p, std::size_t n,
+                               std::uint16_t pendingReadCount);
+
+    void DispatchFrame(const std::uint8_t* frame, std::size_t length);
+    void DecodeReadReply(const std::uint8_t* frame, std::size_t length);
+
+    // Scan answers: reset when a scan starts.
+    void ClearDevices() { DeviceCount = 0; }
+    int DeviceCount = 0;
+    std::array<discovery::DeviceRecord, discovery::kMaxDevices> DeviceTable{};
+
+private:
+    bool AwaitingLongRead() const;
+    void ReportWriteSingleAck(const std::uint8_t* frame);
+    void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);
+
+    LinkState& s_;
+    scope::WaveBuffers& waves_;
+    LinkEvents& events_;
+};
+
+}  // namespace vantrel

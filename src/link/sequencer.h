@@ -1,0 +1,77 @@
+// The command sequencer: one step per call of UserCmd. It serialises the
+// queued tasks, fetches captures and live readings in a cycle while
+// automatic refresh is on, downloads Lua files in blocks and scans the
+// network. A step either sends one request and moves on, or waits for
+// ReplyReceived and gives up after its time-out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "link/clock.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
+#include "link/request_sender.h"
+#include "scope/wave_buffers.h"
+
+namespace vantrel {
+
+class ReplyHandler;
+
+// Steps the sequencer does not know itself (the firmware upgrade, 2000 and
+// above) are run by an extension.
+class SequencerExtension {
+public:
+    virtual ~SequencerExtension() = default;
+    // Runs step `s.SeqStep` if it is one of the extension's; false otherwise.
+    virtual bool RunStep(LinkState& s) = 0;
+    virtual bool IsWaitStep(std::int32_t step) const = 0;
+};
+
+// Samples per channel for each item of the sample-depth list.
+inline constexpr int kSampleDepthTable[] = {1024, 2048, 4096, 8192, 16384};
+int SampleDepth(int depthIndex);
+
+class Sequencer {
+public:
+    Sequencer(LinkState& state, LinkInbox& inbox, RequestSender& sender, ReplyHandler& replies,
+              scope::WaveBuffers& waves, CaptureHandOver& capture, const Clock& clock,
+              LinkEvents& events);
+
+    // One step, with the settings of this pass.
+    void UserCmd(const LinkSettings& settings);
+    // True while a step waits for a reply: frames sent at once wait until then.
+    bool AwaitingReply() const;
+    void SetExtension(SequencerExtension* extension) { extension_ = extension; }
+
+    // Fields of the waveform cycle and the Lua download.
+    Tick StepTick = 0;
+    std::uint16_t WaveBlockRegister = 0;
+    std::vector<std::uint8_t> LuaFileData;
+    std::uint32_t LuaFileLen = 0;
+    std::uint32_t LuaFileOffset = 0;
+    std::uint16_t LuaBlockLength = 0;
+
+private:
+    void Idle(const LinkSettings& settings);
+    // Task check: a queued task ends what the cycle was doing.
+    bool TaskCheck();
+    void Send(std::int32_t next);
+    bool Elapsed(Tick limit) const;
+    void Wait(std::int32_t onReply, Tick limit, std::int32_t onTimeout);
+    void FinishTask(std::int32_t code, Tick limit);
+
+    LinkState& s_;
+    LinkInbox& inbox_;
+    RequestSender& send_;
+    ReplyHandler& replies_;
+    scope::WaveBuffers& waves_;
+    CaptureHandOver& capture_;
+    const Clock& clock_;
+    LinkEvents& events_;
+    SequencerExtension* extension_ = nullptr;
+    QueuedTask task_;
+    int depth_ = 1024;
+};
+
+}  // namespace vantrel

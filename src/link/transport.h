@@ -1,0 +1,109 @@
+// The two ways to the instrument, as the communication loop uses them, and
+// the wait between passes. Real implementations use QUdpSocket and
+// QSerialPort; tests put in-memory fakes in their place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include <QHostAddress>
+#include <QString>
+
+#include "link/link_events.h"
+#include "link/link_state.h"
+
+class QUdpSocket;
+class QSerialPort;
+
+namespace vantrel {
+
+// A send that cannot be made: a port text that is not a number, an address
+// that is not one, a datagram the socket refuses.
+class LinkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class UdpPort {
+public:
+    virtual ~UdpPort() = default;
+    // Sends one datagram; throws LinkError when it cannot be sent.
+    virtual void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
+                        std::size_t length) = 0;
+    // Takes one waiting datagram without waiting; returns its length, 0 when
+    // none waits. Datagrams longer than `capacity` are cut.
+    virtual std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
+                                QHostAddress* sender) = 0;
+    // Descriptor to wait on, or -1.
+    virtual int Fd() const { return -1; }
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual bool IsOpen() const = 0;
+    // Returns false with the reason in `error`.
+    virtual bool Open(const SerialSettings& settings, QString* error) = 0;
+    virtual void Close() = 0;
+    // What has arrived, without waiting.
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+    // Write failures are the port's business: nothing is reported or retried.
+    virtual void Write(const std::uint8_t* bytes, std::size_t length) = 0;
+    virtual SerialStatus Status() const = 0;
+    virtual int Fd() const { return -1; }
+};
+
+// Waits at most `maxMs` for bytes on either transport or a wake-up signal.
+class InputWaiter {
+public:
+    virtual ~InputWaiter() = default;
+    virtual void WaitForInput(int maxMs) = 0;
+};
+
+class QtUdpPort final : public UdpPort {
+public:
+    // Binds an ephemeral port on every interface, so that scan answers and
+    // broadcasts reach it.
+    QtUdpPort();
+    ~QtUdpPort() override;
+    void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
+                std::size_t length) override;
+    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) override;
+    int Fd() const override;
+
+private:
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
+class QtSerialPort final : public SerialPort {
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+    bool IsOpen() const override;
+    bool Open(const SerialSettings& settings, QString* error) override;
+    void Close() override;
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
+    void Write(const std::uint8_t* bytes, std::size_t length) override;
+    SerialStatus Status() const override;
+    int Fd() const override;
+
+private:
+    std::unique_ptr<QSerialPort> port_;
+};
+
+// poll() on the transports' descriptors and the inbox's wake-up pipe.
+class PollWaiter final : public InputWaiter {
+public:
+    PollWaiter(const UdpPort& udp, const SerialPort& serial, Wakeup& wakeup)
+        : udp_(udp), serial_(serial), wakeup_(wakeup) {}
+    void WaitForInput(int maxMs) override;
+
+private:
+    const UdpPort& udp_;
+    const SerialPort& serial_;
+    Wakeup& wakeup_;
+};
+
+}  // namespace vantrel
