@@ -1,0 +1,261 @@
+// Measures the communication loop and sequencer against a plain blocking
+// request-reply loop that sends the same requests to the same simulator, and
+// the CPU the communication thread uses while idle.
+//
+//   link_bench [--seconds S]
+//
+// Prints, last, one figure per line as `name: value`.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "link/link_events.h"
+#include "link/link_thread.h"
+#include "link/modbus_frame.h"
+#include "link/sequencer.h"
+#include "registers/register_map.h"
+
+namespace {
+
+using namespace vantrel;
+using Clock = std::chrono::steady_clock;
+
+constexpr quint16 kPort = 34010;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The simulator the two loops talk to, started once for the whole run.
+class Simulator {
+public:
+    Simulator() {
+        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
+        process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kPort)});
+        process_.start();
+        if (!process_.waitForReadyRead(5000) || !process_.readLine().startsWith("ready udp")) {
+            throw std::runtime_error("vantrel-sim did not start");
+        }
+    }
+    ~Simulator() {
+        process_.terminate();
+        process_.waitForFinished(2000);
+    }
+
+private:
+    QProcess process_;
+};
+
+// A blocking UDP request-reply loop: the fastest a client can fetch captures
+// one request at a time.
+class PlainLoop {
+public:
+    PlainLoop() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(kPort);
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+            throw std::runtime_error("connect failed");
+        }
+    }
+    ~PlainLoop() { close(fd_); }
+
+    void Request(const std::uint8_t* frame, std::size_t length) {
+        if (send(fd_, frame, length, 0) != static_cast<ssize_t>(length) ||
+            recv(fd_, reply_, sizeof reply_, 0) <= 0) {
+            throw std::runtime_error("plain loop: no reply");
+        }
+    }
+
+    void WriteRegister(std::uint16_t reg, std::uint16_t value) {
+        std::uint8_t f[8];
+        Request(f, frame::BuildWriteRegister(f, reg, value));
+    }
+
+    void Read(std::uint16_t reg, std::uint16_t count) {
+        std::uint8_t f[8];
+        Request(f, frame::BuildReadRegisters(f, reg, count));
+    }
+
+    // One waveform cycle as the sequencer runs it.
+    void Cycle(int depth) {
+        WriteRegister(reg::kCaptureTrigger, 1);
+        for (const std::uint16_t base : {reg::kWaveCh1, reg::kWaveCh2}) {
+            for (int k = 0; k < depth / reg::kWaveBlockSamples; ++k) {
+                Read(static_cast<std::uint16_t>(base + k), reg::kWaveBlockRegisters);
+            }
+        }
+        Read(reg::kGpioMeterBlock, reg::kGpioMeterCount);
+        Read(reg::kAdcBlock, reg::kAdcCount);
+    }
+
+    double CyclesPerSecond(int depthIndex, double seconds) {
+        WriteRegister(reg::kSampleDepth, static_cast<std::uint16_t>(depthIndex));
+        const int depth = SampleDepth(depthIndex);
+        long cycles = 0;
+        const auto start = Clock::now();
+        while (Seconds(Clock::now() - start) < seconds) {
+            Cycle(depth);
+            ++cycles;
+        }
+        return static_cast<double>(cycles) / Seconds(Clock::now() - start);
+    }
+
+private:
+    int fd_;
+    std::uint8_t reply_[2048];
+};
+
+// Counts captures and gives each one straight back, so the cycle never waits
+// for a display.
+class CaptureCounter final : public LinkEvents {
+public:
+    explicit CaptureCounter(CaptureHandOver& capture) : capture_(capture) {}
+    void CaptureReady() override {
+        captures.fetch_add(1, std::memory_order_relaxed);
+        capture_.ClearWaveReady();
+    }
+    void TaskFinished(std::int32_t, bool answered) override {
+        tasks.fetch_add(1, std::memory_order_relaxed);
+        lastAnswered.store(answered);
+    }
+    std::atomic<long> captures{0};
+    std::atomic<int> tasks{0};
+    std::atomic<bool> lastAnswered{false};
+
+private:
+    CaptureHandOver& capture_;
+};
+
+LinkSettings UdpSettings() {
+    LinkSettings s;
+    s.commInterface = 0;
+    s.ipAddress = QStringLiteral("127.0.0.1");
+    s.portText = QString::number(kPort);
+    return s;
+}
+
+double LoopCyclesPerSecond(int depthIndex, double seconds) {
+    LinkInbox inbox;
+    CaptureHandOver capture;
+    CaptureCounter counter(capture);
+    LinkThread thread(inbox, capture, counter);
+    LinkSettings settings = UdpSettings();
+    settings.depthIndex = depthIndex;
+    inbox.Publish(settings);
+    thread.start();
+    inbox.QueueWriteRegister(reg::kSampleDepth, static_cast<std::uint16_t>(depthIndex));
+    while (counter.tasks.load() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!counter.lastAnswered.load()) {
+        throw std::runtime_error("link: depth write not answered");
+    }
+    settings.autoRefresh = true;
+    inbox.Publish(settings);
+    // Let the first cycle start before counting.
+    while (counter.captures.load() < 2) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const long first = counter.captures.load();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const long done = counter.captures.load() - first;
+    const double elapsed = Seconds(Clock::now() - start);
+    thread.Stop();
+    return static_cast<double>(done) / elapsed;
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU of the communication thread with nothing to do; the main thread sleeps.
+double IdleCpuPercent(double seconds) {
+    LinkInbox inbox;
+    CaptureHandOver capture;
+    LinkEvents events;
+    LinkThread thread(inbox, capture, events);
+    inbox.Publish(UdpSettings());
+    thread.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double before = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double used = ProcessCpuSeconds() - before;
+    const double elapsed = Seconds(Clock::now() - start);
+    thread.Stop();
+    return 100.0 * used / elapsed;
+}
+
+// The command line's own capture rate at 16K, as it reports it.
+double CliCapturesPerSecond(int count) {
+    QProcess cli;
+    cli.start(QStringLiteral(VANTREL_CLI_PATH),
+              {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kPort),
+               QStringLiteral("capture"), QStringLiteral("--depth"), QStringLiteral("16384"),
+               QStringLiteral("--count"), QString::number(count)});
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+        return -1;
+    }
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const auto match = QRegularExpression(QStringLiteral("captures_per_s: ([0-9.]+)")).match(out);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    double seconds = 2.0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::atof(argv[i + 1]);
+        }
+    }
+    try {
+        Simulator sim;
+        PlainLoop plain;
+        const double plain1k = plain.CyclesPerSecond(0, seconds);
+        const double loop1k = LoopCyclesPerSecond(0, seconds);
+        const double plain16k = plain.CyclesPerSecond(4, seconds);
+        const double loop16k = LoopCyclesPerSecond(4, seconds);
+        const double cli16k = CliCapturesPerSecond(static_cast<int>(plain16k * seconds));
+        const double idle = IdleCpuPercent(5.0);
+
+        std::printf("plain_cycles_per_s_1k: %.1f\n", plain1k);
+        std::printf("loop_cycles_per_s_1k: %.1f\n", loop1k);
+        std::printf("ratio_1k: %.3f\n", loop1k / plain1k);
+        std::printf("plain_cycles_per_s_16k: %.1f\n", plain16k);
+        std::printf("loop_cycles_per_s_16k: %.1f\n", loop16k);
+        std::printf("ratio_16k: %.3f\n", loop16k / plain16k);
+        if (cli16k > 0) {
+            std::printf("cli_captures_per_s_16k: %.1f\n", cli16k);
+            std::printf("cli_ratio_16k: %.3f\n", cli16k / plain16k);
+        }
+        std::printf("idle_cpu_percent: %.3f\n", idle);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "link_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
