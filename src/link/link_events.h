@@ -39,7 +39,8 @@ public:
     virtual void CalibBlock(const calib::CalibBlock& block);
     // A scan answer, stored at `index` of the device table.
     virtual void DeviceFound(const discovery::DeviceRecord& record, int index);
-    // Every accepted 03H reply, with the register it was decoded against.
+    // Every accepted 03H reply but wave blocks, with the register it was
+    // decoded against.
     virtual void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data);
     // 06H, 10H and 0FH acknowledgements: register and value (06H) or count.
     virtual void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value);

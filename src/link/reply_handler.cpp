@@ -262,7 +262,10 @@ void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
             accepted = true;
         }
     } else if (scope::WaveChannel(r) >= 0) {
-        accepted = scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
+        // Samples reach their readers through the capture hand-over, not as
+        // one report per block.
+        scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
+        return;
     } else {
         accepted = f[2] == (dataBytes & 0xFF);
     }
