@@ -1,0 +1,177 @@
+// capture: depth and rate, then K waveform cycles of the link, the last
+// capture optionally into a CSV file.
+#include <charconv>
+#include <chrono>
+
+#include <QSaveFile>
+
+#include "commands.h"
+#include "link/sequencer.h"
+#include "registers/register_map.h"
+#include "scope/capture_settings.h"
+
+namespace vantrel::cli {
+namespace {
+
+constexpr int kDefaultRateIndex = 12;  // "1M", the list's design selection
+constexpr int kMaxCaptures = 1000000;
+
+// The rate as the oscilloscope's list shows it: "500", "20K", "1M".
+QString RateCaption(int hz) {
+    if (hz >= 1000000) {
+        return QStringLiteral("%1M").arg(hz / 1000000);
+    }
+    if (hz >= 1000) {
+        return QStringLiteral("%1K").arg(hz / 1000);
+    }
+    return QString::number(hz);
+}
+
+int RateIndex(const QString& text) {
+    for (int i = 0; i < static_cast<int>(std::size(scope::kSampleRateTable)); ++i) {
+        const int hz = scope::kSampleRateTable[i];
+        if (text.compare(RateCaption(hz), Qt::CaseInsensitive) == 0 ||
+            text == QString::number(hz)) {
+            return i;
+        }
+    }
+    QStringList valid;
+    for (const int hz : scope::kSampleRateTable) {
+        valid << QStringLiteral("%1 (%2 Hz)").arg(RateCaption(hz)).arg(hz);
+    }
+    throw UsageError{QStringLiteral("--rate: '%1' is not a sample rate of the instrument; valid "
+                                    "rates: %2")
+                         .arg(text, valid.join(QStringLiteral(", "))),
+                     QStringLiteral("capture")};
+}
+
+int DepthIndex(const QString& text) {
+    QStringList valid;
+    for (int i = 0; i < static_cast<int>(std::size(kSampleDepthTable)); ++i) {
+        const int depth = kSampleDepthTable[i];
+        const QString caption = QStringLiteral("%1K").arg(depth / 1024);
+        if (text == QString::number(depth) || text.compare(caption, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+        valid << QString::number(depth);
+    }
+    throw UsageError{QStringLiteral("--depth: '%1' is not a sample depth of the instrument; valid "
+                                    "depths: %2")
+                         .arg(text, valid.join(QStringLiteral(", "))),
+                     QStringLiteral("capture")};
+}
+
+// One CSV row: the sample time in microseconds and both samples, each as
+// the shortest text that reads back as the same number.
+void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
+    char buffer[96];
+    char* p = buffer;
+    const auto put = [&](auto value) { p = std::to_chars(p, buffer + sizeof buffer, value).ptr; };
+    put(timeUs);
+    *p++ = ',';
+    put(ch1);
+    *p++ = ',';
+    put(ch2);
+    *p++ = '\n';
+    out.append(buffer, p - buffer);
+}
+
+}  // namespace
+
+int RunCapture(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("capture"), args,
+                        {{QStringLiteral("depth"), true},
+                         {QStringLiteral("rate"), true},
+                         {QStringLiteral("count"), true},
+                         {QStringLiteral("csv"), true}});
+    a.ExpectPositional(0, 0, {});
+    const int depthIndex =
+        a.Value(QStringLiteral("depth")) ? DepthIndex(*a.Value(QStringLiteral("depth"))) : 0;
+    const int rateIndex = a.Value(QStringLiteral("rate"))
+                              ? RateIndex(*a.Value(QStringLiteral("rate")))
+                              : kDefaultRateIndex;
+    const int count =
+        static_cast<int>(ParseNumber(a.Value(QStringLiteral("count")).value_or(QStringLiteral("1")),
+                                     1, kMaxCaptures, QStringLiteral("--count"), a.Command()));
+    const std::optional<QString> csvPath = a.Value(QStringLiteral("csv"));
+    if (csvPath && csvPath->isEmpty()) {
+        throw UsageError{QStringLiteral("--csv needs a FILE"), a.Command()};
+    }
+
+    // Open the file first: a run that cannot keep its result does not start.
+    QSaveFile csv(csvPath.value_or(QString()));
+    if (csvPath && !csv.open(QIODevice::WriteOnly)) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv.errorString()));
+        return kExitFailed;
+    }
+
+    LinkSettings settings = session.BaseSettings();
+    settings.depthIndex = depthIndex;
+    if (!session.Start(settings)) {
+        return kExitFailed;
+    }
+    const struct {
+        std::uint16_t reg;
+        int index;
+    } writes[] = {{reg::kSampleDepth, depthIndex}, {reg::kSampleRate, rateIndex}};
+    for (const auto& w : writes) {
+        const auto end = session.RunTask(kTaskWriteSingle, [&] {
+            session.Inbox().QueueWriteRegister(w.reg, static_cast<std::uint16_t>(w.index));
+        });
+        if (end != Session::End::Answered) {
+            return session.Fail(end, QString::asprintf("writing 0x%04X", unsigned{w.reg}),
+                                kTaskStepMs);
+        }
+    }
+
+    session.Events().CountCaptures(count);
+    session.Got().exception.reset();
+    settings.autoRefresh = true;
+    const auto start = std::chrono::steady_clock::now();
+    session.Publish(settings);
+    Reports& got = session.Got();
+    while (!got.capturesDone) {
+        const int before = got.captures;
+        session.RestartDeadline();
+        const bool progressed = session.WaitUntil([&] {
+            return got.captures != before || got.capturesDone || got.exception.has_value();
+        });
+        if (got.exception) {
+            settings.autoRefresh = false;
+            session.Publish(settings);
+            return session.Fail(Session::End::Exception,
+                                QStringLiteral("during capture %1").arg(before + 1), 0);
+        }
+        if (!progressed) {
+            settings.autoRefresh = false;
+            session.Publish(settings);
+            return session.Fail(Session::End::Deadline, {}, 0);
+        }
+    }
+    // The last capture stays in the hand-over (WaveReady set), so the cycle
+    // does not overwrite it while it is written out.
+    settings.autoRefresh = false;
+    session.Publish(settings);
+    const double seconds = std::chrono::duration<double>(got.lastCapture - start).count();
+
+    if (csvPath) {
+        const CaptureHandOver& capture = session.Capture();
+        const int depth = capture.Depth();
+        const double rateHz = scope::SampleRate(rateIndex);
+        QByteArray out("time_us,ch1,ch2\n");
+        out.reserve(depth * 40);
+        for (int i = 0; i < depth; ++i) {
+            AppendRow(out, i * 1e6 / rateHz, capture.Ch1()[i], capture.Ch2()[i]);
+        }
+        if (csv.write(out) != out.size() || !csv.commit()) {
+            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv.errorString()));
+            return kExitFailed;
+        }
+    }
+    PrintLine(QStringLiteral("captures: %1").arg(got.captures));
+    PrintLine(QStringLiteral("captures_per_s: %1")
+                  .arg(seconds > 0 ? got.captures / seconds : 0.0, 0, 'f', 2));
+    return kExitOk;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,30 @@
+// The commands of vantrel-cli. Each checks its arguments before it starts
+// the link, so a wrong command line never reaches the instrument.
+#pragma once
+
+#include <QStringList>
+
+#include "arguments.h"
+#include "session.h"
+
+namespace vantrel::cli {
+
+// The whole run: parse, help, dispatch; returns the exit status.
+int Main(const QStringList& args);
+
+int RunRead(const QStringList& args, Session& session);
+int RunWrite(const QStringList& args, Session& session);
+int RunCoils(const QStringList& args, Session& session);
+int RunMeters(const QStringList& args, Session& session);
+int RunCapture(const QStringList& args, Session& session);
+int RunScan(const QStringList& args, Session& session);
+int RunLuaRun(const QStringList& args, Session& session);
+int RunLuaDownload(const QStringList& args, Session& session);
+int RunCalibDump(const QStringList& args, Session& session);
+int RunClockSync(const QStringList& args, Session& session);
+
+// The step time-out of the generic tasks (read, write, coils), after which
+// the link gives a task up.
+inline constexpr int kTaskStepMs = 1000;
+
+}  // namespace vantrel::cli

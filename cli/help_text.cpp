@@ -1,0 +1,230 @@
+#include "help_text.h"
+
+namespace vantrel::cli {
+namespace {
+
+constexpr const char* kGeneral =
+    R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) [--timeout MS] COMMAND [ARGS...]
+       vantrel-cli COMMAND --help
+       vantrel-cli --help
+
+Talks to a Vantrel instrument through the same link as the desktop program
+(communication thread, reply handler and command sequencer), one command per run.
+
+Where the instrument is (give exactly one):
+  --udp HOST[:PORT]   over the network: the instrument's IPv4 address or host
+                      name, and its UDP port (default 30010)
+  --serial PATH       over USB: the instrument's serial port, e.g. /dev/ttyACM0
+                      (opened at 2000000 baud, 8N1)
+  --timeout MS        the longest to wait for the command to finish (default 3000);
+                      for capture, the longest to wait for each capture
+
+Commands:
+  read REG COUNT            read COUNT registers from REG (03H)
+  write REG VALUE...        write one register (06H) or several in a row (10H)
+  coils FIRST BIT...        write coils from FIRST, one bit each (0FH)
+  meters [--json]           meter readings, raw ADC values and GPIO lines
+  capture [OPTIONS]         fetch oscilloscope captures, optionally into a CSV file
+  scan [OPTIONS]            search the network for instruments (UDP only)
+  lua run TEXT [OPTIONS]    run Lua text on the instrument and show what it prints
+  lua download FILE         download a Lua program file (at most 32768 bytes)
+  calib dump                print the calibration table as the calibration window does
+  clock sync                set the instrument's clock to this computer's local time
+  upgrade FILE [--batch]    firmware upgrade over USB (not available in this version)
+
+Numbers: registers, counts and values are decimal (1234) or hexadecimal with
+0x (0x04D2). Register values may also be negative (-32768..-1): they are sent
+as 16-bit two's complement, so -1200 is 0xFB50.
+
+Exit status:
+  0  the command succeeded
+  1  no answer, an exception reply from the instrument, or a request that is
+     refused (too many values, a file too large, a port that will not open);
+     one line on stderr says why, for example
+       no answer from 192.168.1.211:30010 after 1000 ms
+       exception 0x86 code 2 writing 0x0140
+  2  the command line is wrong (unknown command or option, a malformed or
+     out-of-range number); the reason and the usage on stderr
+
+Examples:
+  vantrel-cli --udp 192.168.1.211 read 0x0008 24
+  vantrel-cli --udp 192.168.1.211 write 0x0081 -1200
+  vantrel-cli --serial /dev/ttyACM0 meters --json
+  vantrel-cli --udp 192.168.1.211 capture --depth 4096 --rate 1M --count 10 --csv wave.csv
+  vantrel-cli --udp 192.168.1.211 scan --broadcast 192.168.1.255
+
+"vantrel-cli COMMAND --help" tells more about each command.
+)TXT";
+
+struct Entry {
+    const char* name;
+    const char* text;
+};
+
+constexpr Entry kCommands[] = {
+    {"read", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) read REG COUNT
+
+Reads COUNT registers (1..1024) from register REG with one 03H request and
+prints one line per register, address and value in hexadecimal:
+  0x0008 0x0201
+  0x0009 0x0000
+
+The link decodes some blocks by their start register, as the desktop program
+does, and accepts their reply only at their own size: 0x0008 (24 registers),
+0x0040 (18), 0xC000 (232), 0xFF00 (21), wave blocks 0x2000.. and 0x4000..
+(512). Another size there ends with exit status 1 ("reply ... not accepted").
+
+Example: vantrel-cli --udp 192.168.1.211 read 0x0040 18
+)TXT"},
+    {"write", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) write REG VALUE...
+
+Writes one VALUE to register REG (06H), or several VALUEs to REG, REG+1, ...
+in one request (10H, at most 1019 values). Prints "ok" when the instrument
+has acknowledged the write.
+
+Values are 0..65535, or -32768..-1 for signed registers (sent as two's
+complement). An exception reply ends with exit status 1, for example
+  exception 0x86 code 2 writing 0x0140
+
+Examples:
+  vantrel-cli --udp 192.168.1.211 write 0x0149 1          GPIO line D9 on
+  vantrel-cli --udp 192.168.1.211 write 0x0081 -12000     DC output -12 V
+  vantrel-cli --udp 192.168.1.211 write 0x0200 1 1        both channels DC
+)TXT"},
+    {"coils", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) coils FIRST BIT...
+
+Writes the coils FIRST, FIRST+1, ... with one 0FH request, one BIT (0 or 1)
+each, at most 8192 coils. Prints "ok" when the instrument has acknowledged.
+Coil n switches the Y output of GPIO line Dn.
+
+Example: vantrel-cli --udp 192.168.1.211 coils 3 1      line D3 output on
+)TXT"},
+    {"meters", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) meters [--json]
+
+Reads the two live blocks (24 registers at 0x0008, then 18 at 0x0040) and
+prints what the desktop program's meter and GPIO panels show: the eight
+readings with their formats and units, the raw ADC value beside each of the
+first seven, and the X and Y rows of the GPIO lines as bits D9..D0.
+
+  --json    the same as one JSON object: "meters" (name, value, unit, text,
+            adc), "gpio" (x and y as D9..D0 bit texts and as words)
+)TXT"},
+    {"capture",
+     R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) capture [--depth N] [--rate HZ]
+                   [--count K] [--csv FILE]
+
+Sets the sample depth (0x0207) and rate (0x0206), then runs K waveform cycles
+of the link (write 0x021C, the CH1 blocks, the CH2 blocks, the live blocks)
+and prints
+  captures: K
+  captures_per_s: R
+R is the number of captures per second, from switching the cycle on to the
+K-th capture.
+
+  --depth N    samples per channel: 1024 (default), 2048, 4096, 8192, 16384
+               (also 1K, 2K, 4K, 8K, 16K)
+  --rate HZ    sample rate in Hz or as the oscilloscope lists it: 100, 200,
+               500, 1K, 2K, 5K, 10K, 20K, 50K, 100K, 200K, 500K, 1M (default),
+               2M, 5M, 10M, 20M
+  --count K    number of captures (default 1)
+  --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
+               and one row per sample, time_us = i * 1000000 / rate
+
+--timeout applies to each capture: the run fails when no capture arrives in
+that time.
+)TXT"},
+    {"scan", R"TXT(Usage: vantrel-cli --udp HOST[:PORT] scan [--broadcast ADDR] [--wait MS] [--json]
+
+Broadcasts the device scan (03H read of 21 registers at 0xFF00 for every
+instrument) to ADDR on PORT and prints one line per answer, in arrival order,
+as the desktop program's device list shows it:
+  MAC = 00-11-22-33-44-55,IP = 192.168.1.211,HardVer = 0100,SoftVer = 0203
+An instrument that answers twice is listed twice. No answer: exit status 1.
+
+  --broadcast ADDR   broadcast address (default 255.255.255.255); use your
+                     network's, e.g. 192.168.1.255
+  --wait MS          how long to collect answers (default 500). The link takes
+                     answers from anyone during its 100 ms scan window; later
+                     ones only from HOST.
+  --json             the answers as a JSON array with all their details
+                     (cpu_id, mac, versions, ip, netmask, gateway, port,
+                     system_ip, system_port)
+
+The scan needs the network: with --serial it is refused.
+)TXT"},
+    {"lua run",
+     R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) lua run TEXT [--listen PORT]
+                   [--wait MS]
+
+Sends TEXT (GBK-encoded, at most 2032 bytes) as a Lua command (65H) for the
+instrument to run at once, and prints what arrives on the UDP listener until
+the wait ends. The instrument prints to UDP port 777 of this computer.
+
+  --listen PORT   listener port (default 777, which needs root on Linux)
+  --wait MS       how long to listen after sending (default 1000)
+
+Put "--" before a TEXT that starts with "--".
+Example: vantrel-cli --udp 192.168.1.211 lua run 'print("hello")'
+)TXT"},
+    {"lua download", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) lua download FILE
+
+Downloads the bytes of the Lua program FILE to the instrument in 64H blocks
+of at most 1024 bytes and prints the program's message:
+  下载成功                 every block acknowledged (exit status 0)
+  通信超时，下载失败       a block unacknowledged for 500 ms (stderr, exit status 1)
+A file that cannot be opened ("文件打开失败") or is larger than 32768 bytes
+("文件过大(>32K)") is refused with exit status 1.
+)TXT"},
+    {"calib dump", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) calib dump
+
+Reads the calibration table (232 registers at 0xC000) and prints it in the
+38 lines of the calibration window's log: the head, the CH1 and CH2 ranges,
+load voltage and currents, TVCC voltage, current and setting, the DAC points
+and the NTC points.
+)TXT"},
+    {"clock sync", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) clock sync
+
+Writes this computer's local date and time (year, month, day, hour, minute,
+second) to the instrument's clock registers 0x0180..0x0185 in one 10H request.
+Prints "同步时钟" at once and "写寄存器成功" when the instrument acknowledges.
+)TXT"},
+    {"upgrade", R"TXT(Usage: vantrel-cli --serial PATH upgrade FILE [--batch]
+
+Firmware upgrade over USB. Not available in this version: the command says so
+and ends with exit status 1.
+)TXT"},
+};
+
+}  // namespace
+
+QString GeneralUsage() {
+    return QString::fromUtf8(kGeneral);
+}
+
+std::optional<QString> CommandHelp(const QString& command) {
+    if (command.isEmpty()) {
+        return GeneralUsage();
+    }
+    QString group;
+    for (const Entry& e : kCommands) {
+        const QString name = QString::fromUtf8(e.name);
+        if (name == command) {
+            return QString::fromUtf8(e.text);
+        }
+        // A group ("lua") shows the help of each of its commands.
+        if (name.startsWith(command + QLatin1Char(' '))) {
+            group +=
+                (group.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(e.text);
+        }
+    }
+    if (!group.isEmpty()) {
+        return group;
+    }
+    return std::nullopt;
+}
+
+QString UsageFor(const QString& command) {
+    return CommandHelp(command).value_or(GeneralUsage());
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,123 @@
+// lua run and lua download.
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include "commands.h"
+#include "link/text_codec.h"
+#include "lua/lua_file.h"
+#include "registers/register_map.h"
+
+namespace vantrel::cli {
+namespace {
+
+constexpr int kDefaultListenWaitMs = 1000;
+constexpr int kMaxListenWaitMs = 3600 * 1000;
+// One datagram of printed text is taken up to this many bytes.
+constexpr qint64 kDatagramTextBytes = 4096;
+constexpr int kLuaBlockStepMs = 500;
+
+// What the instrument printed: its CR LF line ends become this system's.
+QString PrintedText(const QByteArray& datagram) {
+    QString text =
+        FromInstrumentText(datagram.constData(), static_cast<std::size_t>(datagram.size()));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+}  // namespace
+
+int RunLuaRun(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("lua run"), args,
+                        {{QStringLiteral("listen"), true}, {QStringLiteral("wait"), true}});
+    a.ExpectPositional(1, 1, QStringLiteral("the Lua TEXT"));
+    const quint16 listenPort = static_cast<quint16>(ParseNumber(
+        a.Value(QStringLiteral("listen")).value_or(QString::number(reg::kLuaOutputPort)), 1, 65535,
+        QStringLiteral("--listen"), a.Command()));
+    const int waitMs = static_cast<int>(
+        ParseNumber(a.Value(QStringLiteral("wait")).value_or(QString::number(kDefaultListenWaitMs)),
+                    0, kMaxListenWaitMs, QStringLiteral("--wait"), a.Command()));
+    const QByteArray text = ToInstrumentText(a.Positional()[0]);
+    if (text.size() > qsizetype{reg::kLuaMaxTextBytes}) {
+        PrintError(QStringLiteral("Lua text of %1 bytes refused: at most %2 bytes are sent")
+                       .arg(text.size())
+                       .arg(reg::kLuaMaxTextBytes));
+        return kExitFailed;
+    }
+
+    // Listen before sending: the output may come back at once.
+    QUdpSocket listener;
+    if (!listener.bind(QHostAddress::AnyIPv4, listenPort)) {
+        PrintError(QStringLiteral("cannot listen on UDP port %1: %2")
+                       .arg(listenPort)
+                       .arg(listener.errorString()));
+        return kExitFailed;
+    }
+    bool endsWithNewline = true;
+    QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
+        while (listener.hasPendingDatagrams()) {
+            const QByteArray datagram = listener.receiveDatagram(kDatagramTextBytes).data();
+            const QString printed = PrintedText(datagram);
+            if (!printed.isEmpty()) {
+                PrintText(printed);
+                endsWithNewline = printed.endsWith(QLatin1Char('\n'));
+            }
+        }
+    });
+
+    if (!session.Start(session.BaseSettings())) {
+        return kExitFailed;
+    }
+    const auto bytes =
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                      static_cast<std::size_t>(text.size()));
+    if (!session.Inbox().SendLuaCommand(bytes)) {
+        PrintError(QStringLiteral("the link refused the Lua command"));
+        return kExitFailed;
+    }
+    session.WaitFor(waitMs, [] { return false; });
+    if (!endsWithNewline) {
+        PrintText(QStringLiteral("\n"));
+    }
+    return kExitOk;
+}
+
+int RunLuaDownload(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("lua download"), args, {});
+    a.ExpectPositional(1, 1, QStringLiteral("the Lua FILE"));
+    const lua::LuaFile file = lua::ReadLuaFile(a.Positional()[0]);
+    if (file.status != lua::LuaFileStatus::Ok) {
+        PrintError(lua::LuaFileMessage(file.status));
+        return kExitFailed;
+    }
+    if (!session.Start(session.BaseSettings())) {
+        return kExitFailed;
+    }
+    bool queued = false;
+    const auto end = session.RunTask(kTaskLuaDownload, [&] {
+        queued = session.Inbox().QueueLuaDownload(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(file.bytes.constData()),
+            static_cast<std::size_t>(file.bytes.size())));
+    });
+    if (!queued) {
+        PrintError(QStringLiteral("the link refused the file (%1 bytes)").arg(file.bytes.size()));
+        return kExitFailed;
+    }
+    const QStringList& lines = session.Got().luaOut;
+    if (end == Session::End::Answered) {
+        for (const QString& line : lines) {
+            PrintLine(line);
+        }
+        return kExitOk;
+    }
+    if (end == Session::End::NoAnswer && !lines.isEmpty()) {
+        // "通信超时，下载失败": the link's own words for a block left unanswered.
+        for (const QString& line : lines) {
+            PrintError(line);
+        }
+        return kExitFailed;
+    }
+    return session.Fail(end, QStringLiteral("downloading the Lua file"), kLuaBlockStepMs);
+}
+
+}  // namespace vantrel::cli

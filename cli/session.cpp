@@ -1,0 +1,234 @@
+#include "session.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+namespace vantrel::cli {
+
+template <typename F>
+void CliEvents::Post(F&& call) {
+    QMetaObject::invokeMethod(&context_, std::forward<F>(call), Qt::QueuedConnection);
+}
+
+void CliEvents::CountCaptures(int count) {
+    captured_.store(0, std::memory_order_relaxed);
+    captureGoal_.store(count, std::memory_order_release);
+}
+
+void CliEvents::LogLine(LogTarget target, const QString& text) {
+    Post([s = &session_, target, text] { s->OnLogLine(target, text); });
+}
+
+void CliEvents::GpioMeterBlock(const readings::GpioMeterBlock& block) {
+    if (captureGoal_.load(std::memory_order_acquire) == 0) {
+        Post([s = &session_, block] { s->Got().gpioMeter = block; });
+    }
+}
+
+void CliEvents::AdcBlock(const readings::AdcValues& values) {
+    if (captureGoal_.load(std::memory_order_acquire) == 0) {
+        Post([s = &session_, values] { s->Got().adc = values; });
+    }
+}
+
+void CliEvents::CalibBlock(const calib::CalibBlock& block) {
+    Post([s = &session_, block] { s->Got().calib = block; });
+}
+
+void CliEvents::DeviceFound(const discovery::DeviceRecord& record, int) {
+    Post([s = &session_, record] { s->Got().devices.append(record); });
+}
+
+void CliEvents::RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) {
+    // During captures every wave block comes through here; nobody reads them.
+    if (captureGoal_.load(std::memory_order_acquire) != 0) {
+        return;
+    }
+    QByteArray copy(reinterpret_cast<const char*>(data.data()),
+                    static_cast<qsizetype>(data.size()));
+    Post([s = &session_, reg, copy] {
+        s->Got().readRegister = reg;
+        s->Got().readData = copy;
+    });
+}
+
+void CliEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) {
+    Post([s = &session_, function, code] { s->OnException(function, code); });
+}
+
+void CliEvents::CaptureReady() {
+    const int goal = captureGoal_.load(std::memory_order_acquire);
+    if (goal == 0 || capture_ == nullptr) {
+        return;
+    }
+    const int n = captured_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const auto at = std::chrono::steady_clock::now();
+    const bool done = n >= goal;
+    if (!done) {
+        // Hand the capture back at once so the sequencer fetches the next.
+        capture_->ClearWaveReady();
+    }
+    Post([s = &session_, n, done, at] { s->OnCaptured(n, done, at); });
+}
+
+void CliEvents::TaskFinished(std::int32_t taskCode, bool answered) {
+    Post([s = &session_, taskCode, answered] { s->OnTaskFinished(taskCode, answered); });
+}
+
+void CliEvents::SerialStateChanged(const SerialStatus& status) {
+    Post([s = &session_, status] { s->Got().serial = status; });
+}
+
+Session::Session(const Target& target, int timeoutMs)
+    : target_(target), timeoutMs_(timeoutMs), events_(context_, *this), link_(events_) {
+    events_.SetCapture(link_.Capture());
+    RestartDeadline();
+}
+
+Session::~Session() {
+    if (started_) {
+        link_.Stop();
+    }
+}
+
+LinkSettings Session::BaseSettings() const {
+    LinkSettings s;
+    s.commInterface = target_.serial ? 2 : 0;
+    if (!target_.serial) {
+        s.ipAddress = target_.address.toString();
+        s.portText = QString::number(target_.port);
+    }
+    s.autoRefresh = false;
+    return s;
+}
+
+bool Session::Start(const LinkSettings& settings) {
+    RestartDeadline();
+    link_.Inbox().Publish(settings);
+    link_.Start();
+    started_ = true;
+    if (!target_.serial) {
+        return true;
+    }
+    SerialSettings port;
+    port.portName = target_.path;
+    link_.Inbox().RequestSerialOpen(port);
+    if (!WaitUntil([this] { return reports_.serial.has_value(); })) {
+        PrintError(QStringLiteral("cannot open %1: no report from the link after %2 ms")
+                       .arg(target_.path)
+                       .arg(timeoutMs_));
+        return false;
+    }
+    if (!reports_.serial->open) {
+        const QString why = reports_.serial->error.isEmpty() ? QStringLiteral("unknown error")
+                                                             : reports_.serial->error;
+        PrintError(QStringLiteral("cannot open %1: %2").arg(target_.path, why));
+        return false;
+    }
+    return true;
+}
+
+bool Session::WaitUntilDeadline(const std::function<bool()>& done, QDeadlineTimer deadline) {
+    // The timer only wakes the loop below when nothing else arrives.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool Session::WaitUntil(const std::function<bool()>& done) {
+    return WaitUntilDeadline(done, deadline_);
+}
+
+void Session::WaitFor(int ms, const std::function<bool()>& done) {
+    WaitUntilDeadline(done, QDeadlineTimer(ms, Qt::PreciseTimer));
+}
+
+Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>& queue) {
+    reports_.exception.reset();
+    reports_.taskFinished = false;
+    reports_.answered = false;
+    awaitedTask_ = taskCode;
+    queue();
+    const bool ended =
+        WaitUntil([this] { return reports_.taskFinished || reports_.exception.has_value(); });
+    if (reports_.exception) {
+        return End::Exception;
+    }
+    if (!ended) {
+        return End::Deadline;
+    }
+    return reports_.answered ? End::Answered : End::NoAnswer;
+}
+
+int Session::Fail(End end, const QString& doing, int stepMs) {
+    switch (end) {
+        case End::Answered:
+            return kExitOk;
+        case End::NoAnswer:
+            PrintError(QStringLiteral("no answer from %1 after %2 ms")
+                           .arg(target_.Describe())
+                           .arg(stepMs));
+            break;
+        case End::Deadline:
+            PrintError(QStringLiteral("no answer from %1 after %2 ms")
+                           .arg(target_.Describe())
+                           .arg(timeoutMs_));
+            break;
+        case End::Exception:
+            PrintError(QString::asprintf("exception 0x%02X code %u ",
+                                         unsigned{reports_.exception->function},
+                                         unsigned{reports_.exception->code}) +
+                       doing);
+            break;
+    }
+    return kExitFailed;
+}
+
+void Session::OnLogLine(LogTarget target, const QString& text) {
+    switch (target) {
+        case LogTarget::LuaOut:
+            reports_.luaOut << text;
+            break;
+        case LogTarget::Main:
+            // The link's own error lines, once each: a failing step repeats
+            // its line on every pass.
+            if (!mainLog_.contains(text)) {
+                mainLog_ << text;
+                PrintError(text);
+            }
+            break;
+        case LogTarget::Calib:
+            // Acknowledgements and exceptions, which the commands report themselves.
+            break;
+    }
+}
+
+void Session::OnTaskFinished(std::int32_t taskCode, bool answered) {
+    if (taskCode == awaitedTask_) {
+        reports_.taskFinished = true;
+        reports_.answered = answered;
+    }
+}
+
+void Session::OnException(std::uint8_t function, std::uint8_t code) {
+    reports_.exception = Reports::Exception{function, code};
+}
+
+void Session::OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at) {
+    reports_.captures = count;
+    reports_.capturesDone = done;
+    reports_.lastCapture = at;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,149 @@
+// One run of the command line against the instrument: the real link (the
+// communication thread, reply handler and sequencer the desktop program
+// uses), what it has reported, and waiting for it on the main thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include "arguments.h"
+#include "calib/calib_block.h"
+#include "discovery/device_record.h"
+#include "link/link_events.h"
+#include "link/link_thread.h"
+#include "output.h"
+#include "readings/live_readings.h"
+
+namespace vantrel::cli {
+
+class Session;
+
+// What the link has reported, as seen on the main thread.
+struct Reports {
+    struct Exception {
+        std::uint8_t function = 0;
+        std::uint8_t code = 0;
+    };
+    std::optional<Exception> exception;
+    bool taskFinished = false;
+    bool answered = false;
+    std::optional<std::uint16_t> readRegister;
+    QByteArray readData;
+    std::optional<readings::GpioMeterBlock> gpioMeter;
+    std::optional<readings::AdcValues> adc;
+    std::optional<calib::CalibBlock> calib;
+    QList<discovery::DeviceRecord> devices;
+    QStringList luaOut;  // lines for the Lua output box, in order
+    std::optional<SerialStatus> serial;
+    int captures = 0;
+    bool capturesDone = false;
+    std::chrono::steady_clock::time_point lastCapture;
+};
+
+// Receives the link's reports on the communication thread and passes them
+// to the main thread without waiting there: a blocking hand-over for each
+// wave block would slow the capture cycle down to the main thread's pace.
+class CliEvents final : public LinkEvents {
+  public:
+    CliEvents(QObject& context, Session& session) : context_(context), session_(session) {}
+
+    // Communication thread reads it; set before the link starts.
+    void SetCapture(CaptureHandOver& capture) { capture_ = &capture; }
+    // From now on count captures and hand each on at once, up to `count`:
+    // the last one stays in the hand-over for the main thread to read.
+    void CountCaptures(int count);
+
+    void LogLine(LogTarget target, const QString& text) override;
+    void GpioMeterBlock(const readings::GpioMeterBlock& block) override;
+    void AdcBlock(const readings::AdcValues& values) override;
+    void CalibBlock(const calib::CalibBlock& block) override;
+    void DeviceFound(const discovery::DeviceRecord& record, int index) override;
+    void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) override;
+    void ExceptionReply(std::uint8_t function, std::uint8_t code) override;
+    void CaptureReady() override;
+    void TaskFinished(std::int32_t taskCode, bool answered) override;
+    void SerialStateChanged(const SerialStatus& status) override;
+
+  private:
+    template <typename F>
+    void Post(F&& call);
+
+    QObject& context_;
+    Session& session_;
+    CaptureHandOver* capture_ = nullptr;
+    std::atomic<int> captureGoal_{0};  // 0: not capturing
+    std::atomic<int> captured_{0};
+};
+
+class Session {
+  public:
+    enum class End { Answered, NoAnswer, Exception, Deadline };
+
+    Session(const Target& target, int timeoutMs);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Target& GetTarget() const { return target_; }
+    int TimeoutMs() const { return timeoutMs_; }
+
+    // The settings for this target: interface, address, port, nothing running.
+    LinkSettings BaseSettings() const;
+    // Starts the link with `settings` and, for a serial target, opens the
+    // port. Prints the reason and returns false when the port cannot be opened.
+    bool Start(const LinkSettings& settings);
+    void Publish(const LinkSettings& settings) { link_.Inbox().Publish(settings); }
+    LinkInbox& Inbox() { return link_.Inbox(); }
+    CaptureHandOver& Capture() { return link_.Capture(); }
+    CliEvents& Events() { return events_; }
+    Reports& Got() { return reports_; }
+
+    // The command's deadline: --timeout from now.
+    void RestartDeadline() { deadline_ = QDeadlineTimer(timeoutMs_, Qt::PreciseTimer); }
+    // Serves the link's reports until `done` holds or the deadline passes.
+    bool WaitUntil(const std::function<bool()>& done);
+    // Serves reports for `ms`, or less when `done` holds first.
+    void WaitFor(int ms, const std::function<bool()>& done);
+
+    // Queues a task with `queue` and waits for its end: answered, given up
+    // after its step time-out, refused with an exception reply, or still
+    // running at the deadline.
+    End RunTask(std::int32_t taskCode, const std::function<void()>& queue);
+    // The one-line reason for a task that did not end with an answer;
+    // returns the exit status. `doing` completes "exception 0x86 code 2 ...",
+    // `stepMs` is the link's time-out for the step that went unanswered.
+    int Fail(End end, const QString& doing, int stepMs);
+
+    // Report handlers, on the main thread.
+    void OnLogLine(LogTarget target, const QString& text);
+    void OnTaskFinished(std::int32_t taskCode, bool answered);
+    void OnException(std::uint8_t function, std::uint8_t code);
+    void OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at);
+
+  private:
+    bool WaitUntilDeadline(const std::function<bool()>& done, QDeadlineTimer deadline);
+
+    Target target_;
+    int timeoutMs_;
+    QDeadlineTimer deadline_;
+    Reports reports_;
+    std::int32_t awaitedTask_ = 0;
+    QStringList mainLog_;  // link errors already shown
+    // Declared in this order so that the link stops before the object its
+    // reports are posted to goes away.
+    QObject context_;
+    CliEvents events_;
+    Link link_;
+    bool started_ = false;
+};
+
+}  // namespace vantrel::cli
