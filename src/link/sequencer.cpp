@@ -66,7 +66,8 @@ void Sequencer::Wait(std::int32_t onReply, Tick limit, std::int32_t onTimeout) {
 }
 
 void Sequencer::FinishTask(std::int32_t code, Tick limit) {
-    const bool answered = s_.ReplyReceived;
+    // A reply seen together with the time-out is overridden by it.
+    const bool answered = s_.ReplyReceived && !Elapsed(limit);
     Wait(0, limit, 0);
     if (s_.SeqStep == 0) {
         events_.TaskFinished(code, answered);
@@ -221,23 +222,26 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             s_.SeqStep = 0;
             break;
 
-        // Generic tasks.
+        // Generic tasks. They send from the sequencer's copy of the task, not
+        // from the in-flight slots: a frame sent at once between the idle step
+        // and this one has replaced those.
         case 1000:
-            send_.SendReadRegisters(s_.PendingRegister, s_.PendingCount);
+            send_.SendReadRegisters(task_.QueuedRegister, task_.QueuedCount);
             Send(1001);
             break;
         case 1001:
             FinishTask(kTaskRead, kTaskTimeoutMs);
             break;
         case 1100:
-            send_.SendWriteRegister(s_.PendingRegister, s_.PendingValue);
+            send_.SendWriteRegister(task_.QueuedRegister, task_.QueuedValue);
             Send(1101);
             break;
         case 1101:
             FinishTask(kTaskWriteSingle, kTaskTimeoutMs);
             break;
         case 1200:
-            send_.SendWriteRegisters(s_.PendingRegister, s_.PendingCount, s_.PendingWords.data());
+            send_.SendWriteRegisters(task_.QueuedRegister, task_.QueuedCount,
+                                     task_.QueuedWords.data());
             Send(1201);
             break;
         case 1201:
@@ -247,7 +251,7 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             FinishTask(kTaskWriteMultiple, kTaskTimeoutMs);
             break;
         case 1300:
-            send_.SendWriteCoils(s_.PendingRegister, s_.PendingCount, s_.PendingWords.data());
+            send_.SendWriteCoils(task_.QueuedRegister, task_.QueuedCount, task_.QueuedWords.data());
             Send(1301);
             break;
         case 1301:
