@@ -35,13 +35,17 @@ void RequestSender::SendWriteRegisters(std::uint16_t reg, std::uint16_t count,
 
 void RequestSender::SendWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
                                    const std::uint16_t* words) {
-    const std::size_t n = std::min((std::size_t{count} + 7) / 8, std::size_t{frame::kMaxCoilBytes});
+    // The frame carries one data byte per 8 coils and the words come from a
+    // 1024-word slot: a larger count would run past both.
+    constexpr std::size_t kMaxBytes = std::min(std::size_t{frame::kMaxCoilBytes}, kWordSlots);
+    count = static_cast<std::uint16_t>(std::min(std::size_t{count}, 8 * kMaxBytes));
+    const std::size_t n = (std::size_t{count} + 7) / 8;
     s_.PendingRegister = firstCoil;
     s_.PendingCount = count;
-    std::copy_n(words, std::min(n, kWordSlots), s_.PendingWords.begin());
+    std::copy_n(words, n, s_.PendingWords.begin());
     s_.ReplyReceived = false;
     std::uint8_t f[frame::kMaxFrame];
-    out_.SendFrame(f, frame::BuildWriteCoils(f, firstCoil, count, {words, std::min(n, kWordSlots)}));
+    out_.SendFrame(f, frame::BuildWriteCoils(f, firstCoil, count, {words, n}));
 }
 
 void RequestSender::BroadcastReadRegisters(const frame::Mac& mac, std::uint16_t reg,
