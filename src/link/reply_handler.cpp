@@ -58,17 +58,23 @@ int ReplyHandler::NextFrameLength(const std::uint8_t* p, std::size_t n,
                 return 0;
             }
             const std::size_t dataBytes = 2 * std::size_t{pendingReadCount};
-            if (p[1] == reg::kFnReadHolding && dataBytes > 255 && p[2] == (dataBytes & 0xFF)) {
+            if (p[1] == reg::kFnReadHolding && dataBytes > 255 && p[2] == (dataBytes & 0xFF) &&
+                dataBytes + 5 <= kRxBufferSize) {
                 return FixedRule(p, n, dataBytes + 5);
             }
             const std::size_t c = p[2];
             if (n >= c + 5 && CrcValid(p, c + 5)) {
                 return static_cast<int>(c + 5);
             }
-            if (n >= 8) {
-                return CrcValid(p, 8) ? 8 : -1;
+            if (n >= 8 && CrcValid(p, 8)) {
+                return 8;
             }
-            return ExceptionRule(p, n);
+            // A serial read may end inside a reply: wait for the bytes its
+            // byte count still promises.
+            if (n < c + 5) {
+                return 0;
+            }
+            return n >= 8 ? -1 : ExceptionRule(p, n);
         }
         case reg::kFnWriteCoil:
         case reg::kFnWriteSingle:
