@@ -110,7 +110,23 @@ void PollWaiter::WaitForInput(int maxMs) {
             fds[n++] = pollfd{fd, POLLIN, 0};
         }
     }
-    poll(fds, n, maxMs);
+    // A descriptor that has hung up (a USB cable pulled out while the port is
+    // open) stays ready for good. Without it in a second wait an idle pass
+    // still sleeps instead of spinning.
+    if (poll(fds, n, maxMs) > 0) {
+        nfds_t live = 0;
+        bool input = false;
+        for (nfds_t i = 0; i < n; ++i) {
+            if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                continue;
+            }
+            input = input || (fds[i].revents & POLLIN) != 0;
+            fds[live++] = pollfd{fds[i].fd, POLLIN, 0};
+        }
+        if (!input && live < n) {
+            poll(fds, live, maxMs);
+        }
+    }
     wakeup_.Drain();
 #else
     (void)udp_;
