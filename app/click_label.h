@@ -1,0 +1,17 @@
+// A label that reports clicks, for the cursor labels above the chart.
+#pragma once
+
+#include <QLabel>
+
+class TClickLabel : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit TClickLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

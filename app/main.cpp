@@ -1,0 +1,34 @@
+// Starts the program: the main window, the calibration window and the
+// hidden thread window, in this order, then the message loop.
+#include <exception>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "Unitcalib.h"
+#include "Unitmain.h"
+#include "Unitthread.h"
+#include "settings/app_ini.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    // The calibration window may still be open: the program ends with the main window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        TLinkShared link;
+        TForm1 form1(link, vantrel::settings::DefaultSettingsPath());
+        TFormCalib formCalib;
+        form1.SetCalibForm(&formCalib);
+        TFormTcp formTcp(link, form1, formCalib);
+        QObject::connect(&form1, &TForm1::Closed, &app, &QApplication::quit);
+        form1.show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString());
+    }
+    return 1;
+}

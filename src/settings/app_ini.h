@@ -1,0 +1,63 @@
+// The settings file app.ini: what survives a restart of the program (the
+// communication choice, the instrument's address, the serial port, the last
+// Lua file and the sixteen Lua command slots).
+//
+// Keys are only ever added, never renamed: an older file reads with the
+// defaults of the keys it lacks, and a newer one keeps working with an older
+// program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <QByteArray>
+#include <QString>
+
+namespace vantrel::settings {
+
+inline constexpr int kLuaSlots = 16;
+
+// The settings record of the main window.
+struct INI_PARAM_T {
+    std::int32_t Loaded = 0;
+    std::int32_t CommInterface = 2;  // 0 Ethernet, 1 WiFi, 2 USB
+    QByteArray IPAddr;               // 8-bit text in the instrument's code page
+    std::int32_t UDPPort = 30010;    // only written back; the port in use is EditScanPort's
+    std::int32_t SerialPortNo = 1;
+};
+
+// Everything app.ini holds. The Lua texts go straight between the file and
+// the window's edits; they are carried here so that reading and writing the
+// file stays in one place.
+struct AppIni {
+    INI_PARAM_T param;
+    QString broadcastAddr;   // Main/BroadcastAddr
+    QString serialPortPath;  // Main/SerialPortPath: a typed port path, empty when unused
+    QString luaFileName;     // Lua/FileName1
+    std::array<QString, kLuaSlots> luaCmd;
+    std::array<QString, kLuaSlots> luaNote;
+};
+
+// The default text of Lua slot `slot` (1..16), for its command and its note.
+QString DefaultLuaSlot(int slot);
+
+// A missing file or key gives the key's default; an integer key that is not
+// an integer gives its default; an interface outside 0..2 becomes 2 (USB).
+// Loaded is set to 1.
+AppIni ReadAppIni(const QString& path);
+
+// Writes every key, in the order the program has always written them. Errors
+// are not reported: a settings file that cannot be written costs only the
+// settings.
+void WriteAppIni(const QString& path, const AppIni& ini);
+
+// Next to the executable when that folder can be written; otherwise (an
+// installed program) in the user's configuration folder.
+QString ChooseSettingsPath(const QString& exeDir, const QString& configDir);
+// Whether a file can be created in `dir` (tried, not guessed from the
+// permission bits, which say nothing about read-only mounts or root).
+bool FolderWritable(const QString& dir);
+// ChooseSettingsPath for the running program.
+QString DefaultSettingsPath();
+
+}  // namespace vantrel::settings
