@@ -1,5 +1,6 @@
 #include "link/transport.h"
 
+#include <QNetworkProxy>
 #include <QSerialPort>
 #include <QUdpSocket>
 #include <QThread>
@@ -11,6 +12,9 @@
 namespace vantrel {
 
 QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
+    // The instrument is on the local network: datagrams go to it directly,
+    // whatever proxy the desktop is set up with.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     socket_->bind(QHostAddress::AnyIPv4, 0);
 }
 
