@@ -3,7 +3,35 @@
 #include <QMetaObject>
 #include <QThread>
 
+#if defined(__SANITIZE_THREAD__)
+#define VANTREL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VANTREL_TSAN 1
+#endif
+#endif
+#ifdef VANTREL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace vantrel {
+namespace {
+
+// The blocking queued call orders the two threads with a semaphore inside Qt,
+// which the thread sanitizer cannot see; these mark the same order for it.
+void MarkRelease([[maybe_unused]] void* token) {
+#ifdef VANTREL_TSAN
+    __tsan_release(token);
+#endif
+}
+
+void MarkAcquire([[maybe_unused]] void* token) {
+#ifdef VANTREL_TSAN
+    __tsan_acquire(token);
+#endif
+}
+
+}  // namespace
 
 template <typename F>
 void MainThreadEvents::HandOver(F&& call) {
@@ -14,7 +42,16 @@ void MainThreadEvents::HandOver(F&& call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(context_, std::forward<F>(call), Qt::BlockingQueuedConnection);
+    MarkRelease(this);
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            MarkAcquire(this);
+            call();
+            MarkRelease(this);
+        },
+        Qt::BlockingQueuedConnection);
+    MarkAcquire(this);
 }
 
 void MainThreadEvents::LogLine(LogTarget target, const QString& text) {
