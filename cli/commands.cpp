@@ -9,6 +9,7 @@
 #include "link/modbus_frame.h"
 #include "outputs/clock_write.h"
 #include "registers/register_map.h"
+#include "scope/wave_buffers.h"
 
 namespace vantrel::cli {
 namespace {
@@ -109,6 +110,10 @@ int RunRead(const QStringList& args, Session& session) {
         return Refuse(QStringLiteral("COUNT %1 refused: a read takes 1..%2 registers")
                           .arg(count)
                           .arg(kMaxReadCount));
+    }
+    if (scope::WaveChannel(reg) >= 0) {
+        // The link hands wave samples over only as whole captures.
+        return Refuse(QStringLiteral("%1 is a wave block: fetch it with capture").arg(Hex4(reg)));
     }
     if (!FitsAddressSpace(reg, count)) {
         return Refuse(

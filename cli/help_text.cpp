@@ -71,8 +71,9 @@ prints one line per register, address and value in hexadecimal:
 
 The link decodes some blocks by their start register, as the desktop program
 does, and accepts their reply only at their own size: 0x0008 (24 registers),
-0x0040 (18), 0xC000 (232), 0xFF00 (21), wave blocks 0x2000.. and 0x4000..
-(512). Another size there ends with exit status 1 ("reply ... not accepted").
+0x0040 (18), 0xC000 (232) and 0xFF00 (21). Another size there ends with exit
+status 1 ("reply ... not accepted"). The wave blocks (0x2000.. and 0x4000..)
+are fetched with capture, not read.
 
 Example: vantrel-cli --udp 192.168.1.211 read 0x0040 18
 )TXT"},

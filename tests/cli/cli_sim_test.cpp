@@ -1,0 +1,552 @@
+// vantrel-cli as a user runs it: a subprocess against a vantrel-sim
+// subprocess, over loopback UDP and over the simulator's pseudo-terminal.
+// Every test has its own ports (32000-32999) so the tests run in parallel.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kRunLimitMs = 30000;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VANTREL_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.err = QStringLiteral("vantrel-cli did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString Udp(int port) {
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// One simulator for the length of a test; SIGTERM ends it.
+class Sim {
+  public:
+    // Waits until it reports every transport it was asked for.
+    bool Start(const QStringList& args) {
+        const int wanted = args.contains(QStringLiteral("--serial-link")) ? 2 : 1;
+        process_.start(QStringLiteral(VANTREL_SIM_PATH), args);
+        if (!process_.waitForStarted(5000)) {
+            return false;
+        }
+        QByteArray seen;
+        int ready = 0;
+        while (ready < wanted && process_.waitForReadyRead(5000)) {
+            seen += process_.readAllStandardOutput();
+            ready = static_cast<int>(seen.count("ready "));
+        }
+        return ready >= wanted;
+    }
+    ~Sim() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(1000);
+            }
+        }
+    }
+
+  private:
+    QProcess process_;
+};
+
+QStringList With(const QString& where, const QString& target, const QStringList& command) {
+    return QStringList{where, target} + command;
+}
+
+// ---- registers, coils, meters -------------------------------------------
+
+void CheckRegisterCommands(const QString& where, const QString& target) {
+    const auto cli = [&](const QStringList& command) {
+        return RunCli(With(where, target, command));
+    };
+
+    CliRun r = cli({QStringLiteral("write"), QStringLiteral("0x0140"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("ok\n"));
+    // Several values go out as one 10H write; decimal and hex mix.
+    r = cli({QStringLiteral("write"), QStringLiteral("322"), QStringLiteral("0x1"),
+             QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = cli({QStringLiteral("read"), QStringLiteral("0x0140"), QStringLiteral("4")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              QStringLiteral("0x0140 0x0001\n0x0141 0x0000\n0x0142 0x0001\n0x0143 0x0000\n"));
+    // A negative value is sent as its 16-bit two's complement.
+    r = cli({QStringLiteral("write"), QStringLiteral("0x0081"), QStringLiteral("-1200")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = cli({QStringLiteral("read"), QStringLiteral("0x0081"), QStringLiteral("1")});
+    EXPECT_EQ(r.out, QStringLiteral("0x0081 0xFB50\n"));
+
+    // Coils switch the Y row, register writes the X row of the GPIO lines.
+    r = cli({QStringLiteral("coils"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+             QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("ok\n"));
+    ASSERT_EQ(
+        cli({QStringLiteral("write"), QStringLiteral("0x0149"), QStringLiteral("1")}).exitCode, 0);
+
+    r = cli({QStringLiteral("meters")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.Lines();
+    ASSERT_EQ(lines.size(), 10) << r.out.toStdString();
+    const QRegularExpression meter(
+        QStringLiteral("^ch1_voltage +-?\\d+\\.\\d{3}V +adc +-?\\d+\\.\\d$"));
+    EXPECT_TRUE(meter.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^load_current +-?\\d+\\.\\d{2}mA +adc"))
+                    .match(lines[3])
+                    .hasMatch())
+        << lines[3].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ntc_resistance +-?\\d+\\.\\d{3}KΩ +adc"))
+                    .match(lines[6])
+                    .hasMatch())
+        << lines[6].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ntc_temperature +-?\\d+\\.\\d{2}℃$"))
+                    .match(lines[7])
+                    .hasMatch())
+        << lines[7].toStdString();
+    EXPECT_TRUE(lines[8].endsWith(QStringLiteral(" 1000000101"))) << lines[8].toStdString();
+    EXPECT_TRUE(lines[9].endsWith(QStringLiteral(" 0000000101"))) << lines[9].toStdString();
+
+    r = cli({QStringLiteral("meters"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray meters = json.value(QStringLiteral("meters")).toArray();
+    ASSERT_EQ(meters.size(), 8);
+    for (int i = 0; i < meters.size(); ++i) {
+        const QJsonObject m = meters[i].toObject();
+        EXPECT_EQ(m.contains(QStringLiteral("adc")), i < 7) << i;
+        EXPECT_TRUE(m.value(QStringLiteral("value")).isDouble()) << i;
+    }
+    EXPECT_EQ(meters[0].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("V"));
+    const QJsonObject gpio = json.value(QStringLiteral("gpio")).toObject();
+    EXPECT_EQ(gpio.value(QStringLiteral("x")).toString(), QStringLiteral("1000000101"));
+    EXPECT_EQ(gpio.value(QStringLiteral("y")).toString(), QStringLiteral("0000000101"));
+    EXPECT_EQ(gpio.value(QStringLiteral("y_word")).toInt(), 5);
+}
+
+TEST(CliOverUdp, ReadWriteCoilsAndMeters) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32001)}));
+    CheckRegisterCommands(QStringLiteral("--udp"), Udp(32001));
+}
+
+TEST(CliOverSerial, ReadWriteCoilsAndMeters) {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
+    Sim sim;
+    // Replies come in pieces, as a USB port may deliver them.
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32002), QStringLiteral("--serial-link"),
+                           tty, QStringLiteral("--chunk"), QStringLiteral("16")}));
+    CheckRegisterCommands(QStringLiteral("--serial"), tty);
+}
+
+// ---- capture --------------------------------------------------------------
+
+void CheckCapture(const QString& where, const QString& target) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("wave.csv"));
+    CliRun r =
+        RunCli(With(where, target,
+                    {QStringLiteral("capture"), QStringLiteral("--depth"), QStringLiteral("2K"),
+                     QStringLiteral("--rate"), QStringLiteral("500000"), QStringLiteral("--count"),
+                     QStringLiteral("3"), QStringLiteral("--csv"), csv}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.Lines();
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("captures: 3"));
+    const QRegularExpressionMatch rate =
+        QRegularExpression(QStringLiteral("^captures_per_s: (\\d+\\.\\d\\d)$")).match(lines[1]);
+    ASSERT_TRUE(rate.hasMatch()) << lines[1].toStdString();
+    EXPECT_GT(rate.captured(1).toDouble(), 0.0);
+
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows =
+        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 2048);
+    EXPECT_EQ(rows[0], QStringLiteral("time_us,ch1,ch2"));
+    bool varies = false;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList cells = rows[i].split(QLatin1Char(','));
+        ASSERT_EQ(cells.size(), 3) << i;
+        // 500 kHz: one sample every 2 us.
+        EXPECT_DOUBLE_EQ(cells[0].toDouble(), 2.0 * (i - 1)) << i;
+        bool ok1 = false;
+        bool ok2 = false;
+        cells[1].toFloat(&ok1);
+        cells[2].toFloat(&ok2);
+        ASSERT_TRUE(ok1 && ok2) << rows[i].toStdString();
+        varies = varies || cells[1] != rows[1].split(QLatin1Char(','))[1];
+    }
+    EXPECT_TRUE(varies) << "CH1 is one constant: no samples were fetched";
+
+    // The depth and rate went to the instrument as list indexes.
+    r = RunCli(With(where, target,
+                    {QStringLiteral("read"), QStringLiteral("0x0206"), QStringLiteral("2")}));
+    EXPECT_EQ(r.out, QStringLiteral("0x0206 0x000B\n0x0207 0x0001\n"));
+}
+
+TEST(CliOverUdp, CaptureWritesCsvOfTheLastCapture) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32003)}));
+    CheckCapture(QStringLiteral("--udp"), Udp(32003));
+}
+
+TEST(CliOverSerial, CaptureWritesCsvOfTheLastCapture) {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
+    Sim sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--udp"), Udp(32004), QStringLiteral("--serial-link"), tty}));
+    CheckCapture(QStringLiteral("--serial"), tty);
+}
+
+TEST(CliOverUdp, CaptureRefusesRatesAndDepthsTheInstrumentLacks) {
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"),
+                       QStringLiteral("--rate"), QStringLiteral("3K")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1M (1000000 Hz)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("20M (20000000 Hz)"))) << r.err.toStdString();
+    r = RunCli({QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"),
+                QStringLiteral("--depth"), QStringLiteral("3000")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1024, 2048, 4096, 8192, 16384")))
+        << r.err.toStdString();
+}
+
+// ---- calibration, clock, Lua ------------------------------------------------
+
+void CheckCalibAndClock(const QString& where, const QString& target) {
+    CliRun r = RunCli(With(where, target, {QStringLiteral("calib"), QStringLiteral("dump")}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 39) << r.out.toStdString();  // 38 lines, each ended
+    EXPECT_EQ(lines[0], QStringLiteral("-----------------------------------"));
+    EXPECT_EQ(lines[1], QStringLiteral("读校准参数成功"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("CH1_R1    = "))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[32].startsWith(QStringLiteral("Dac10V  = "))) << lines[32].toStdString();
+    EXPECT_TRUE(lines[37].isEmpty());
+
+    r = RunCli(With(where, target, {QStringLiteral("clock"), QStringLiteral("sync")}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("同步时钟\n写寄存器成功\n"));
+    r = RunCli(With(where, target,
+                    {QStringLiteral("read"), QStringLiteral("0x0180"), QStringLiteral("2")}));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(r.out,
+              QString::asprintf("0x0180 0x%04X\n0x0181 0x%04X\n", today.year(), today.month()));
+}
+
+TEST(CliOverUdp, CalibDumpAndClockSync) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32005)}));
+    CheckCalibAndClock(QStringLiteral("--udp"), Udp(32005));
+}
+
+TEST(CliOverSerial, CalibDumpAndClockSync) {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
+    Sim sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--udp"), Udp(32006), QStringLiteral("--serial-link"), tty}));
+    CheckCalibAndClock(QStringLiteral("--serial"), tty);
+}
+
+TEST(CliOverUdp, LuaRunPrintsWhatArrivesOnTheListener) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32007), QStringLiteral("--lua-out-port"),
+                           QStringLiteral("32107")}));
+    const CliRun r =
+        RunCli({QStringLiteral("--udp"), Udp(32007), QStringLiteral("lua"), QStringLiteral("run"),
+                QStringLiteral("print(\"hello\") print(\"测试\")"), QStringLiteral("--listen"),
+                QStringLiteral("32107"), QStringLiteral("--wait"), QStringLiteral("1500")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("hello\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("测试"))) << r.out.toStdString();
+}
+
+void WriteFile(const QString& path, qint64 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray text;
+    while (text.size() < size) {
+        text += "print(\"x\")\r\n";
+    }
+    f.write(text.left(size));
+}
+
+void CheckLuaDownload(const QString& where, const QString& target) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.lua"));
+    const QString large = dir.filePath(QStringLiteral("large.lua"));
+    WriteFile(good, 2500);
+    WriteFile(large, 32769);
+    CliRun r =
+        RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), good}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("下载成功\n"));
+    r = RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), large}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("文件过大(>32K)\n"));
+    r = RunCli(With(where, target,
+                    {QStringLiteral("lua"), QStringLiteral("download"),
+                     dir.filePath(QStringLiteral("none.lua"))}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("文件打开失败\n"));
+}
+
+TEST(CliOverUdp, LuaDownload) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32008)}));
+    CheckLuaDownload(QStringLiteral("--udp"), Udp(32008));
+}
+
+TEST(CliOverSerial, LuaDownload) {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
+    Sim sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--udp"), Udp(32009), QStringLiteral("--serial-link"), tty}));
+    CheckLuaDownload(QStringLiteral("--serial"), tty);
+}
+
+// ---- scan -------------------------------------------------------------------
+
+TEST(CliOverUdp, ScanListsEveryAnswer) {
+    Sim sim;
+    // Bound to every address, so that a broadcast on the loopback net reaches it.
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), QStringLiteral("0.0.0.0:32010"),
+                           QStringLiteral("--mac"), QStringLiteral("02-56-54-0A-0B-0C")}));
+    const QStringList scan = {QStringLiteral("--udp"),
+                              Udp(32010),
+                              QStringLiteral("scan"),
+                              QStringLiteral("--broadcast"),
+                              QStringLiteral("127.255.255.255"),
+                              QStringLiteral("--wait"),
+                              QStringLiteral("300")};
+    CliRun r = RunCli(scan);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QRegularExpression line(
+        QStringLiteral("^MAC = 02-56-54-0A-0B-0C,IP = 127\\.0\\.0\\.1,HardVer = "
+                       "[0-9A-F]{4},SoftVer = [0-9A-F]{4}\n$"));
+    EXPECT_TRUE(line.match(r.out).hasMatch()) << r.out.toStdString();
+
+    r = RunCli(scan + QStringList{QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray devices = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(devices.size(), 1) << r.out.toStdString();
+    const QJsonObject d = devices[0].toObject();
+    EXPECT_EQ(d.value(QStringLiteral("mac")).toString(), QStringLiteral("02-56-54-0A-0B-0C"));
+    EXPECT_EQ(d.value(QStringLiteral("port")).toInt(), 32010);
+    EXPECT_EQ(d.value(QStringLiteral("netmask")).toString(), QStringLiteral("255.0.0.0"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{4} ){5}[0-9A-F]{4}$"))
+                    .match(d.value(QStringLiteral("cpu_id")).toString())
+                    .hasMatch());
+}
+
+TEST(CliOverUdp, ScanWithoutAnswerOrOverSerialFails) {
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32011), QStringLiteral("scan"),
+                       QStringLiteral("--broadcast"), QStringLiteral("127.255.255.255"),
+                       QStringLiteral("--wait"), QStringLiteral("200")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("no answer to the scan on 127.255.255.255:32011 after 200 ms\n"));
+    r = RunCli({QStringLiteral("--serial"), QStringLiteral("/dev/null"), QStringLiteral("scan")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("通信接口选择以太网或WiFi再开始扫描\n"));
+}
+
+// ---- failures -----------------------------------------------------------------
+
+TEST(CliErrors, NoInstrumentIsExitOneWithTheReason) {
+    // Nothing listens on this port.
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("read"),
+                       QStringLiteral("8"), QStringLiteral("24")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 1000 ms\n"));
+    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+                QStringLiteral("300"), QStringLiteral("write"), QStringLiteral("0x0140"),
+                QStringLiteral("1")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 300 ms\n"));
+    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+                QStringLiteral("400"), QStringLiteral("capture")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 400 ms\n"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.lua"));
+    WriteFile(file, 100);
+    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("lua"),
+                QStringLiteral("download"), file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("通信超时，下载失败\n"));
+    r = RunCli({QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-tty")),
+                QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("24")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("cannot open ") +
+                                 dir.filePath(QStringLiteral("no-such-tty"))))
+        << r.err.toStdString();
+}
+
+TEST(CliErrors, ExceptionReplyIsExitOneWithFunctionAndCode) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32013), QStringLiteral("--exception"),
+                           QStringLiteral("0x0140")}));
+    struct Case {
+        QStringList command;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("write"), QStringLiteral("0x0140"), QStringLiteral("1")},
+         "^exception 0x86 code \\d+ writing 0x0140\n$"},
+        {{QStringLiteral("write"), QStringLiteral("0x013F"), QStringLiteral("1"),
+          QStringLiteral("1")},
+         "^exception 0x90 code \\d+ writing 0x013F\n$"},
+        {{QStringLiteral("read"), QStringLiteral("0x3000"), QStringLiteral("1")},
+         "^exception 0x83 code 2 reading 0x3000\n$"},
+        {{QStringLiteral("coils"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("1")},
+         "^exception 0x8F code 2 writing coil 9\n$"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(QStringList{QStringLiteral("--udp"), Udp(32013)} + c.command);
+        EXPECT_EQ(r.exitCode, 1) << c.command.join(' ').toStdString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.reason)).match(r.err).hasMatch())
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
+    const QString udp = QStringLiteral("--udp");
+    const QString target = Udp(32999);
+    const QList<QStringList> cases = {
+        {udp, target, QStringLiteral("read"), QStringLiteral("0x"), QStringLiteral("1")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("12abc")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("70000"), QStringLiteral("1")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("-1"), QStringLiteral("1")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1"),
+         QStringLiteral("2")},
+        {udp, target, QStringLiteral("write"), QStringLiteral("8"), QStringLiteral("0x10000")},
+        {udp, target, QStringLiteral("write"), QStringLiteral("8"), QStringLiteral("-32769")},
+        {udp, target, QStringLiteral("write"), QStringLiteral("8"), QStringLiteral("1.5")},
+        {udp, target, QStringLiteral("coils"), QStringLiteral("0"), QStringLiteral("2")},
+        {udp, target, QStringLiteral("frobnicate")},
+        {udp, target, QStringLiteral("meters"), QStringLiteral("--csv")},
+        {udp, target, QStringLiteral("lua")},
+        {udp, QStringLiteral("127.0.0.1:0"), QStringLiteral("meters")},
+        {udp, QStringLiteral(":30010"), QStringLiteral("meters")},
+        {udp, target, QStringLiteral("--timeout"), QStringLiteral("soon"),
+         QStringLiteral("meters")},
+        {udp, target, QStringLiteral("--serial"), QStringLiteral("/dev/null"),
+         QStringLiteral("meters")},
+        {QStringLiteral("meters")},
+        {},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vantrel-cli: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: vantrel-cli"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(CliErrors, RefusedRequestsAreExitOne) {
+    const QStringList at = {QStringLiteral("--udp"), Udp(32999)};
+    QStringList tooMany = at + QStringList{QStringLiteral("write"), QStringLiteral("0x0100")};
+    for (int i = 0; i < 1020; ++i) {
+        tooMany << QStringLiteral("0");
+    }
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
+         "COUNT 0 refused: a read takes 1..1024 registers\n"},
+        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1025")},
+         "COUNT 1025 refused: a read takes 1..1024 registers\n"},
+        {at + QStringList{QStringLiteral("read"), QStringLiteral("0xFFFF"), QStringLiteral("2")},
+         "COUNT 2 from 0xFFFF runs past register 0xFFFF\n"},
+        {at + QStringList{QStringLiteral("read"), QStringLiteral("0x2000"), QStringLiteral("512")},
+         "0x2000 is a wave block: fetch it with capture\n"},
+        {tooMany, "1020 values refused: one write takes at most 1019\n"},
+        {at + QStringList{QStringLiteral("lua"), QStringLiteral("run"),
+                          QString(2033, QLatin1Char('x'))},
+         "Lua text of 2033 bytes refused: at most 2032 bytes are sent\n"},
+        {at + QStringList{QStringLiteral("upgrade"), QStringLiteral("firmware.bin")},
+         "upgrade is not available in this version\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.reason;
+        EXPECT_EQ(r.err, QString::fromUtf8(c.reason));
+    }
+}
+
+TEST(CliHelp, GeneralAndPerCommandHelpExitZero) {
+    CliRun r = RunCli({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* command : {"read REG COUNT", "write REG VALUE...", "coils FIRST BIT...",
+                                "meters", "capture", "scan", "lua run TEXT", "lua download FILE",
+                                "calib dump", "clock sync", "upgrade FILE", "Exit status:"}) {
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(command))) << command;
+    }
+    for (const QStringList& command :
+         QList<QStringList>{{QStringLiteral("read")},
+                            {QStringLiteral("write")},
+                            {QStringLiteral("coils")},
+                            {QStringLiteral("meters")},
+                            {QStringLiteral("capture")},
+                            {QStringLiteral("scan")},
+                            {QStringLiteral("lua"), QStringLiteral("run")},
+                            {QStringLiteral("lua"), QStringLiteral("download")},
+                            {QStringLiteral("calib"), QStringLiteral("dump")},
+                            {QStringLiteral("clock"), QStringLiteral("sync")},
+                            {QStringLiteral("upgrade")}}) {
+        r = RunCli(command + QStringList{QStringLiteral("--help")});
+        EXPECT_EQ(r.exitCode, 0) << command.join(' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: vantrel-cli"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(command.join(' '))) << command.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+    r = RunCli({QStringLiteral("help"), QStringLiteral("capture")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("time_us,ch1,ch2")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
