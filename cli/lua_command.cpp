@@ -93,16 +93,14 @@ int RunLuaDownload(const QStringList& args, Session& session) {
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    bool queued = false;
-    const auto end = session.RunTask(kTaskLuaDownload, [&] {
-        queued = session.Inbox().QueueLuaDownload(std::span<const std::uint8_t>(
+    session.BeginTask(kTaskLuaDownload);
+    if (!session.Inbox().QueueLuaDownload(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(file.bytes.constData()),
-            static_cast<std::size_t>(file.bytes.size())));
-    });
-    if (!queued) {
+            static_cast<std::size_t>(file.bytes.size())))) {
         PrintError(QStringLiteral("the link refused the file (%1 bytes)").arg(file.bytes.size()));
         return kExitFailed;
     }
+    const auto end = session.WaitTask();
     const QStringList& lines = session.Got().luaOut;
     if (end == Session::End::Answered) {
         for (const QString& line : lines) {

@@ -154,12 +154,14 @@ void Session::WaitFor(int ms, const std::function<bool()>& done) {
     WaitUntilDeadline(done, QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
-Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>& queue) {
+void Session::BeginTask(std::int32_t taskCode) {
     reports_.exception.reset();
     reports_.taskFinished = false;
     reports_.answered = false;
     awaitedTask_ = taskCode;
-    queue();
+}
+
+Session::End Session::WaitTask() {
     const bool ended =
         WaitUntil([this] { return reports_.taskFinished || reports_.exception.has_value(); });
     if (reports_.exception) {
@@ -169,6 +171,12 @@ Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>
         return End::Deadline;
     }
     return reports_.answered ? End::Answered : End::NoAnswer;
+}
+
+Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>& queue) {
+    BeginTask(taskCode);
+    queue();
+    return WaitTask();
 }
 
 int Session::Fail(End end, const QString& doing, int stepMs) {

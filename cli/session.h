@@ -118,6 +118,9 @@ class Session {
     // after its step time-out, refused with an exception reply, or still
     // running at the deadline.
     End RunTask(std::int32_t taskCode, const std::function<void()>& queue);
+    // The two halves of RunTask, for a queue operation that may refuse.
+    void BeginTask(std::int32_t taskCode);
+    End WaitTask();
     // The one-line reason for a task that did not end with an answer;
     // returns the exit status. `doing` completes "exception 0x86 code 2 ...",
     // `stepMs` is the link's time-out for the step that went unanswered.
