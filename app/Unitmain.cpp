@@ -84,6 +84,8 @@ void StyleAxis(QCPAxis* axis, const QColor& colour) {
 }
 
 void StyleChart(QCustomPlot* chart) {
+    // The values under the pointer are shown without a button pressed.
+    chart->setMouseTracking(true);
     chart->setBackground(kChartBackground);
     chart->axisRect()->setBackground(kChartBackground);
     chart->setNotAntialiasedElements(QCP::aeAll);
