@@ -19,6 +19,27 @@ inline constexpr std::uint16_t kAdcBlock = 0x0040;  // 9 floats: raw ADC values
 inline constexpr std::uint16_t kAdcCount = 18;
 inline constexpr int kMeterCount = 8;  // calibrated readings shown
 inline constexpr int kAdcValueCount = 7;  // raw ADC readings shown
+// Floats of the 0x0008 block.
+inline constexpr std::uint16_t kMeterCh1Volt = 0x000C;   // V
+inline constexpr std::uint16_t kMeterCh2Volt = 0x000E;   // V
+inline constexpr std::uint16_t kMeterLoadVolt = 0x0010;  // V
+inline constexpr std::uint16_t kMeterLoadCurr = 0x0012;  // mA
+inline constexpr std::uint16_t kMeterTvccVolt = 0x0014;  // V
+inline constexpr std::uint16_t kMeterTvccCurr = 0x0016;  // mA
+inline constexpr std::uint16_t kMeterNtcRes = 0x0018;    // kOhm
+inline constexpr std::uint16_t kMeterNtcTemp = 0x001A;   // degrees C
+inline constexpr std::uint16_t kMeterSpare1 = 0x001C;    // carried, not shown
+inline constexpr std::uint16_t kMeterSpare2 = 0x001E;    // carried, not shown
+// Floats of the 0x0040 block, in the order of the meters above; two spares.
+inline constexpr std::uint16_t kAdcCh1 = 0x0040;
+inline constexpr std::uint16_t kAdcCh2 = 0x0042;
+inline constexpr std::uint16_t kAdcLoadVolt = 0x0044;
+inline constexpr std::uint16_t kAdcLoadCurr = 0x0046;
+inline constexpr std::uint16_t kAdcTvccVolt = 0x0048;
+inline constexpr std::uint16_t kAdcTvccCurr = 0x004A;
+inline constexpr std::uint16_t kAdcNtc = 0x004C;
+inline constexpr std::uint16_t kAdcSpare1 = 0x004E;
+inline constexpr std::uint16_t kAdcSpare2 = 0x0050;
 
 // Analog outputs.
 inline constexpr std::uint16_t kDacRawVoltage = 0x0080;  // u16 0..4095
@@ -29,6 +50,14 @@ inline constexpr std::uint16_t kTvccRaw = 0x0084;  // u16 0..127
 inline constexpr std::uint16_t kTvccVoltage = 0x0085;  // u16 millivolts
 inline constexpr std::uint16_t kGeneratorBlock = 0x0100;  // 10 words
 inline constexpr std::uint16_t kGeneratorCount = 10;
+// Words of the generator block (0x0100 always holds 1).
+inline constexpr std::uint16_t kGenWaveType = 0x0101;   // 0 none, 1 sine, 2 square, 3 triangle
+inline constexpr std::uint16_t kGenLowLevel = 0x0102;   // s16 mV
+inline constexpr std::uint16_t kGenHighLevel = 0x0103;  // s16 mV
+inline constexpr std::uint16_t kGenFrequency = 0x0104;  // 32-bit Hz, high word first
+inline constexpr std::uint16_t kGenDuty = 0x0106;       // percent
+inline constexpr std::uint16_t kGenCount = 0x0107;      // 32-bit waveform count, high word first
+inline constexpr std::uint16_t kGenRunFlag = 0x0109;    // 1 run, 0 stop
 
 // GPIO outputs: check box of line n writes kGpioOutput + n; coils 0..9.
 inline constexpr std::uint16_t kGpioOutput = 0x0140;
@@ -95,6 +124,17 @@ inline constexpr std::uint16_t kDeviceRecord = 0xFF00;
 inline constexpr std::uint16_t kDeviceRecordCount = 21;
 inline constexpr std::uint16_t kNetworkParams = 0xFF0B;
 inline constexpr std::uint16_t kNetworkParamsCount = 10;
+// Fields of the device record; byte strings two bytes a register.
+inline constexpr std::uint16_t kDeviceCpuId = 0xFF00;     // 12 bytes
+inline constexpr std::uint16_t kDeviceHardVer = 0xFF06;
+inline constexpr std::uint16_t kDeviceSoftVer = 0xFF07;
+inline constexpr std::uint16_t kDeviceMac = 0xFF08;       // 6 bytes
+inline constexpr std::uint16_t kDeviceIp = 0xFF0B;        // a.b.c.d
+inline constexpr std::uint16_t kDeviceMask = 0xFF0D;
+inline constexpr std::uint16_t kDeviceGateway = 0xFF0F;
+inline constexpr std::uint16_t kDevicePort = 0xFF11;
+inline constexpr std::uint16_t kDeviceSysIp = 0xFF12;
+inline constexpr std::uint16_t kDeviceSysPort = 0xFF14;
 
 // Boot loader and firmware upgrade.
 inline constexpr std::uint16_t kCpuControl = 0xFF7F;

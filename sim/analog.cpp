@@ -1,0 +1,135 @@
+#include "analog.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vantrel::sim {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double Fraction(double v) {
+    return v - std::floor(v);
+}
+
+// Earliest t' >= t with frequency * t' = phase (mod 1).
+double NextAtPhase(double t, double frequency, double phase) {
+    const double n = std::ceil(frequency * t - phase);
+    return (n + phase) / frequency;
+}
+
+double ClampedDuty(double duty) {
+    return std::fmin(std::fmax(duty, 0.01), 0.99);
+}
+
+int SegmentFor(const std::array<double, 4>& keys, int count, double key) {
+    for (int i = 0; i + 1 < count; ++i) {
+        const double a = keys[i];
+        const double b = keys[i + 1];
+        if ((key >= a && key <= b) || (key <= a && key >= b)) {
+            return i;
+        }
+    }
+    // Outside every segment: extend the end segment nearest to the key.
+    const double first = keys[0];
+    const double last = keys[count - 1];
+    return std::fabs(key - first) <= std::fabs(key - last) ? 0 : count - 2;
+}
+
+double Map(const std::array<double, 4>& from, const std::array<double, 4>& to, int count,
+           double key) {
+    if (count <= 0) {
+        return 0.0;
+    }
+    if (count == 1) {
+        return to[0];
+    }
+    const int i = SegmentFor(from, count, key);
+    const double span = from[i + 1] - from[i];
+    if (span == 0.0 || !std::isfinite(span)) {
+        return to[i];
+    }
+    return to[i] + (key - from[i]) * (to[i + 1] - to[i]) / span;
+}
+
+}  // namespace
+
+double Wave::Value(double t) const {
+    const double phase = Fraction(frequency * t);
+    switch (shape) {
+        case Shape::Constant:
+            return low;
+        case Shape::Sine: {
+            const double mid = 0.5 * (low + high);
+            const double amp = 0.5 * (high - low);
+            return mid + amp * std::sin(kTwoPi * phase);
+        }
+        case Shape::Square:
+            return phase < duty ? high : low;
+        case Shape::Triangle: {
+            const double d = ClampedDuty(duty);
+            const double rise = phase < d ? phase / d : (1.0 - phase) / (1.0 - d);
+            return low + (high - low) * rise;
+        }
+    }
+    return low;
+}
+
+double Wave::Mean() const {
+    switch (shape) {
+        case Shape::Constant:
+            return low;
+        case Shape::Square:
+            return frequency > 0.0 ? low + (high - low) * std::fmin(std::fmax(duty, 0.0), 1.0)
+                                   : Value(0.0);
+        case Shape::Sine:
+        case Shape::Triangle:
+            return frequency > 0.0 ? 0.5 * (low + high) : Value(0.0);
+    }
+    return low;
+}
+
+std::optional<double> Wave::NextCrossing(double t, double level, bool rising) const {
+    if (shape == Shape::Constant || !(frequency > 0.0) || !(level > low && level < high)) {
+        return std::nullopt;
+    }
+    const double f = frequency;
+    switch (shape) {
+        case Shape::Sine: {
+            const double mid = 0.5 * (low + high);
+            const double amp = 0.5 * (high - low);
+            const double phi = std::asin((level - mid) / amp);
+            const double phase = rising ? phi / kTwoPi : (std::numbers::pi - phi) / kTwoPi;
+            return NextAtPhase(t, f, Fraction(phase));
+        }
+        case Shape::Square: {
+            if (duty <= 0.0 || duty >= 1.0) {
+                return std::nullopt;
+            }
+            return NextAtPhase(t, f, rising ? 0.0 : duty);
+        }
+        case Shape::Triangle: {
+            const double d = ClampedDuty(duty);
+            const double where = (level - low) / (high - low);
+            const double phase = rising ? d * where : d + (1.0 - d) * (1.0 - where);
+            return NextAtPhase(t, f, phase);
+        }
+        case Shape::Constant:
+            break;
+    }
+    return std::nullopt;
+}
+
+double MapForward(const PointSet& p, double x) {
+    return Map(p.x, p.y, p.count, x);
+}
+
+double MapInverse(const PointSet& p, double y) {
+    return Map(p.y, p.x, p.count, y);
+}
+
+double NominalFullScale(int range) {
+    return 12.8 / std::ldexp(1.0, range);
+}
+
+}  // namespace vantrel::sim

@@ -1,0 +1,70 @@
+// The oscilloscope's acquisition: given what is at both inputs and how the
+// capture is set up, it fills the two sample memories in wire format (big-
+// endian floats), so that a wave-block read is a plain copy.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analog.h"
+#include "rng.h"
+
+namespace vantrel::sim {
+
+struct ChannelSetup {
+    Wave input;  // physical signal at the input
+    // Displayed value = offset + gain * physical value (front-end and
+    // calibration together).
+    double gain = 1.0;
+    double offset = 0.0;
+    double clipLow = -1.0;  // the selected range, in displayed units
+    double clipHigh = 1.0;
+    double noise = 0.0;  // standard deviation, displayed units
+    bool acCoupled = false;
+    bool enabled = true;
+
+    double Display(double physical) const;
+};
+
+enum class TriggerMode { Auto = 0, Normal = 1, Single = 2 };
+
+struct CaptureSetup {
+    std::array<ChannelSetup, 2> channel;
+    double sampleRate = 1e6;
+    int depth = 1024;
+    int triggerChannel = 0;
+    bool risingEdge = true;
+    double triggerLevel = 0.0;  // displayed units of the trigger channel
+    int triggerPercent = 50;    // share of the capture before the trigger
+    TriggerMode mode = TriggerMode::Auto;
+    double now = 0.0;  // seconds of instrument time when the capture starts
+};
+
+class CaptureEngine {
+  public:
+    static constexpr int kMaxSamples = 262144;
+
+    CaptureEngine();
+
+    // Takes a capture; false when no trigger came and the mode waits for one
+    // (normal or single), in which case the memories keep the last capture.
+    bool Capture(const CaptureSetup& setup, Rng& rng);
+
+    // Wire-format bytes of a channel from sample `first`; samples beyond the
+    // last capture's depth are zero.
+    const std::uint8_t* Bytes(int channel, int first) const {
+        return memory_[channel].data() + 4 * static_cast<std::size_t>(first);
+    }
+    float Sample(int channel, int index) const;
+    // Instrument time of sample 0 of the last capture.
+    double StartTime() const { return startTime_; }
+
+  private:
+    std::array<std::vector<std::uint8_t>, 2> memory_;
+    std::array<int, 2> filled_{0, 0};
+    double startTime_ = 0.0;
+};
+
+}  // namespace vantrel::sim

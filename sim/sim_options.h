@@ -1,0 +1,47 @@
+// The simulator's command line.
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "link/modbus_frame.h"
+
+namespace vantrel::sim {
+
+struct SimOptions {
+    QHostAddress udpAddress{QHostAddress::LocalHost};
+    quint16 udpPort = 30010;  // 0: any free port (the ready line tells which)
+    QString serialLink;       // empty: no pseudo-terminal
+    frame::Mac mac{};
+    std::array<std::uint8_t, 4> ip{};
+    QString statePath;
+    QString logPath;
+    quint16 luaOutPort = 777;
+    int luaTimeoutMs = 3000;
+    int eraseMs = 50;
+    int replugMs = 0;  // 0: an upgraded unit stays plugged in
+    double drop = 0.0;
+    int delayMs = 0;
+    int chunk = 0;  // 0: serial replies written whole
+    int chunkGapMs = 1;
+    std::uint64_t seed = 1;
+    std::vector<std::uint16_t> exceptionRegisters;
+    bool serialEcho = false;
+};
+
+struct ParseResult {
+    enum class Status { Run, Help, Error };
+    Status status = Status::Run;
+    QString text;  // the help text or the error message
+};
+
+// `arguments` includes the program name first, as QCoreApplication gives it.
+ParseResult ParseOptions(const QStringList& arguments, SimOptions& options);
+
+bool ParseMac(const QString& text, frame::Mac& mac);
+
+}  // namespace vantrel::sim
