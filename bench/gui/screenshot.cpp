@@ -1,0 +1,89 @@
+// Takes the picture of the main window for the docs: the program connected
+// to a virtual instrument over loopback UDP, automatic refresh on.
+//
+//   gui_screenshot OUT.png [PORT]
+//
+// Run it under a real X server (xvfb-run) so that the fonts and the window
+// frame are those a user sees.
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "Unitcalib.h"
+#include "Unitmain.h"
+#include "Unitthread.h"
+#include "registers/register_map.h"
+
+namespace reg = vantrel::reg;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gui_screenshot OUT.png [PORT]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString port = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("31990");
+
+    QProcess sim;
+    sim.setProgram(QStringLiteral(VANTREL_SIM_PATH));
+    sim.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:") + port});
+    sim.start();
+    if (!sim.waitForReadyRead(5000) || !sim.readLine().startsWith("ready udp")) {
+        std::fprintf(stderr, "vantrel-sim did not start\n");
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Main/CommInterface"), 0);
+        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+    }
+    int status = 1;
+    {
+        TLinkShared link;
+        TForm1 form1(link, ini);
+        TFormCalib formCalib;
+        form1.SetCalibForm(&formCalib);
+        TFormTcp formTcp(link, form1, formCalib);
+        form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(port);
+        form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(1);
+        form1.show();
+        // The instrument's generator drives CH1 (its DAC output) with a 1 kHz
+        // sine of 6 Vpp; CH2 carries its test square.
+        const std::uint16_t sine[reg::kGeneratorCount] = {
+            1, 1, static_cast<std::uint16_t>(-3000), 3000, 0, 1000, 50, 0, 0, 1};
+        link.inbox.SendWriteRegisters(reg::kGeneratorBlock, sine);
+        form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"))->setChecked(true);
+
+        int plotted = 0;
+        QObject::connect(&form1, &TForm1::CapturePlotted, [&plotted] { ++plotted; });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        if (plotted > 0 && form1.grab().save(out)) {
+            std::printf("captures_plotted: %d\nsaved: %s\n", plotted, qPrintable(out));
+            status = 0;
+        } else {
+            std::fprintf(stderr, "no capture plotted (%d) or %s not written\n", plotted,
+                         qPrintable(out));
+        }
+    }
+    sim.terminate();
+    sim.waitForFinished(2000);
+    return status;
+}
