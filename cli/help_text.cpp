@@ -151,7 +151,9 @@ An instrument that answers twice is listed twice. No answer: exit status 1.
                      (cpu_id, mac, versions, ip, netmask, gateway, port,
                      system_ip, system_port)
 
-The scan needs the network: with --serial it is refused.
+HOST need not be an instrument (PORT is what the scan uses); give the address
+of one you know, or any address of the network. The scan needs the network:
+with --serial it is refused.
 )TXT"},
     {"lua run",
      R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) lua run TEXT [--listen PORT]

@@ -1,6 +1,7 @@
 // lua run and lua download.
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include "commands.h"
@@ -47,6 +48,9 @@ int RunLuaRun(const QStringList& args, Session& session) {
 
     // Listen before sending: the output may come back at once.
     QUdpSocket listener;
+    // Output comes straight from the instrument; asking the system for a
+    // proxy would only start a lookup thread.
+    listener.setProxy(QNetworkProxy::NoProxy);
     if (!listener.bind(QHostAddress::AnyIPv4, listenPort)) {
         PrintError(QStringLiteral("cannot listen on UDP port %1: %2")
                        .arg(listenPort)

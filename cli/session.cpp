@@ -2,15 +2,32 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QTimer>
 
 namespace vantrel::cli {
 
-template <typename F>
-void CliEvents::Post(F&& call) {
-    QMetaObject::invokeMethod(&context_, std::forward<F>(call), Qt::QueuedConnection);
+CliEvents::CliEvents(Session& session)
+    : session_(session), mainDispatcher_(QAbstractEventDispatcher::instance()) {}
+
+void CliEvents::Post(std::function<void()> call) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(call));
+    }
+    mainDispatcher_->wakeUp();
+}
+
+void CliEvents::Deliver() {
+    {
+        std::lock_guard lock(mutex_);
+        delivering_.swap(pending_);
+    }
+    for (const auto& call : delivering_) {
+        call();
+    }
+    delivering_.clear();
 }
 
 void CliEvents::CountCaptures(int count) {
@@ -83,7 +100,7 @@ void CliEvents::SerialStateChanged(const SerialStatus& status) {
 }
 
 Session::Session(const Target& target, int timeoutMs)
-    : target_(target), timeoutMs_(timeoutMs), events_(context_, *this), link_(events_) {
+    : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(events_) {
     events_.SetCapture(link_.Capture());
     RestartDeadline();
 }
@@ -137,11 +154,13 @@ bool Session::WaitUntilDeadline(const std::function<bool()>& done, QDeadlineTime
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    events_.Deliver();
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        events_.Deliver();
     }
     return true;
 }

@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
-#include <QObject>
 #include <QStringList>
 
 #include "arguments.h"
@@ -22,6 +23,8 @@
 #include "link/link_thread.h"
 #include "output.h"
 #include "readings/live_readings.h"
+
+class QAbstractEventDispatcher;
 
 namespace vantrel::cli {
 
@@ -51,10 +54,14 @@ struct Reports {
 
 // Receives the link's reports on the communication thread and passes them
 // to the main thread without waiting there: a blocking hand-over for each
-// wave block would slow the capture cycle down to the main thread's pace.
+// report would hold the capture cycle to the main thread's pace. Reports
+// queue here under a mutex; the main thread is woken and runs them.
 class CliEvents final : public LinkEvents {
   public:
-    CliEvents(QObject& context, Session& session) : context_(context), session_(session) {}
+    // Made on the main thread, whose event loop it wakes.
+    explicit CliEvents(Session& session);
+    // Main thread: runs the reports that arrived since the last call, in order.
+    void Deliver();
 
     // Communication thread reads it; set before the link starts.
     void SetCapture(CaptureHandOver& capture) { capture_ = &capture; }
@@ -74,11 +81,13 @@ class CliEvents final : public LinkEvents {
     void SerialStateChanged(const SerialStatus& status) override;
 
   private:
-    template <typename F>
-    void Post(F&& call);
+    void Post(std::function<void()> call);
 
-    QObject& context_;
     Session& session_;
+    QAbstractEventDispatcher* mainDispatcher_;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> pending_;
+    std::vector<std::function<void()>> delivering_;  // main thread only
     CaptureHandOver* capture_ = nullptr;
     std::atomic<int> captureGoal_{0};  // 0: not capturing
     std::atomic<int> captured_{0};
@@ -141,9 +150,8 @@ class Session {
     Reports reports_;
     std::int32_t awaitedTask_ = 0;
     QStringList mainLog_;  // link errors already shown
-    // Declared in this order so that the link stops before the object its
-    // reports are posted to goes away.
-    QObject context_;
+    // Declared in this order so that the link, stopped first, never reports
+    // to events that are gone.
     CliEvents events_;
     Link link_;
     bool started_ = false;
