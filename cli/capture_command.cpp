@@ -99,10 +99,13 @@ int RunCapture(const QStringList& args, Session& session) {
     }
 
     // Open the file first: a run that cannot keep its result does not start.
-    QSaveFile csv(csvPath.value_or(QString()));
-    if (csvPath && !csv.open(QIODevice::WriteOnly)) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv.errorString()));
-        return kExitFailed;
+    std::optional<QSaveFile> csv;
+    if (csvPath) {
+        csv.emplace(*csvPath);
+        if (!csv->open(QIODevice::WriteOnly)) {
+            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
+            return kExitFailed;
+        }
     }
 
     LinkSettings settings = session.BaseSettings();
@@ -137,24 +140,19 @@ int RunCapture(const QStringList& args, Session& session) {
             return got.captures != before || got.capturesDone || got.exception.has_value();
         });
         if (got.exception) {
-            settings.autoRefresh = false;
-            session.Publish(settings);
             return session.Fail(Session::End::Exception,
                                 QStringLiteral("during capture %1").arg(before + 1), 0);
         }
         if (!progressed) {
-            settings.autoRefresh = false;
-            session.Publish(settings);
             return session.Fail(Session::End::Deadline, {}, 0);
         }
     }
-    // The last capture stays in the hand-over (WaveReady set), so the cycle
-    // does not overwrite it while it is written out.
-    settings.autoRefresh = false;
-    session.Publish(settings);
+    // The last capture stays in the hand-over (WaveReady set): the cycle
+    // waits for it to be given back and so cannot overwrite it while it is
+    // written out.
     const double seconds = std::chrono::duration<double>(got.lastCapture - start).count();
 
-    if (csvPath) {
+    if (csv) {
         const CaptureHandOver& capture = session.Capture();
         const int depth = capture.Depth();
         const double rateHz = scope::SampleRate(rateIndex);
@@ -163,8 +161,8 @@ int RunCapture(const QStringList& args, Session& session) {
         for (int i = 0; i < depth; ++i) {
             AppendRow(out, i * 1e6 / rateHz, capture.Ch1()[i], capture.Ch2()[i]);
         }
-        if (csv.write(out) != out.size() || !csv.commit()) {
-            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv.errorString()));
+        if (csv->write(out) != out.size() || !csv->commit()) {
+            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
             return kExitFailed;
         }
     }

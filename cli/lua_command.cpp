@@ -79,7 +79,7 @@ int RunLuaRun(const QStringList& args, Session& session) {
         PrintError(QStringLiteral("the link refused the Lua command"));
         return kExitFailed;
     }
-    session.WaitFor(waitMs, [] { return false; });
+    session.WaitFor(waitMs);
     if (!endsWithNewline) {
         PrintText(QStringLiteral("\n"));
     }

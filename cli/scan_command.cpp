@@ -71,7 +71,7 @@ int RunScan(const QStringList& args, Session& session) {
     // Late answers from HOST are still taken until the wait ends.
     const qint64 left = waitMs - since.elapsed();
     if (left > 0) {
-        session.WaitFor(static_cast<int>(left), [] { return false; });
+        session.WaitFor(static_cast<int>(left));
     }
     const QList<discovery::DeviceRecord>& devices = session.Got().devices;
     if (devices.isEmpty()) {

@@ -169,8 +169,8 @@ bool Session::WaitUntil(const std::function<bool()>& done) {
     return WaitUntilDeadline(done, deadline_);
 }
 
-void Session::WaitFor(int ms, const std::function<bool()>& done) {
-    WaitUntilDeadline(done, QDeadlineTimer(ms, Qt::PreciseTimer));
+void Session::WaitFor(int ms) {
+    WaitUntilDeadline([] { return false; }, QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
 void Session::BeginTask(std::int32_t taskCode) {

@@ -103,7 +103,6 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     const Target& GetTarget() const { return target_; }
-    int TimeoutMs() const { return timeoutMs_; }
 
     // The settings for this target: interface, address, port, nothing running.
     LinkSettings BaseSettings() const;
@@ -120,8 +119,8 @@ class Session {
     void RestartDeadline() { deadline_ = QDeadlineTimer(timeoutMs_, Qt::PreciseTimer); }
     // Serves the link's reports until `done` holds or the deadline passes.
     bool WaitUntil(const std::function<bool()>& done);
-    // Serves reports for `ms`, or less when `done` holds first.
-    void WaitFor(int ms, const std::function<bool()>& done);
+    // Serves reports for `ms`.
+    void WaitFor(int ms);
 
     // Queues a task with `queue` and waits for its end: answered, given up
     // after its step time-out, refused with an exception reply, or still
