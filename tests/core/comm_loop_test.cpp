@@ -1,0 +1,244 @@
+// The communication loop: which transport a frame takes, which datagrams are
+// accepted, frames sent at once between sequencer requests, the closed USB
+// port, and the errors the loop turns into log lines.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace vantrel::test {
+namespace {
+
+constexpr std::uint8_t kRead = reg::kFnReadHolding;
+constexpr std::uint8_t kWrite = reg::kFnWriteSingle;
+
+using Tasks = std::vector<std::pair<std::int32_t, bool>>;
+
+struct CommLoopTest : ::testing::Test {
+    LoopHarness h;
+    bool TaskDone() { return !h.events.tasks.empty(); }
+};
+
+class NetworkInterfaces : public CommLoopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NetworkInterfaces, EthernetAndWifiBothSendUdpToTheInstrument) {
+    h.Change([](LinkSettings& s) {
+        s.commInterface = GetParam();
+        s.ipAddress = QStringLiteral("127.0.0.3");
+        s.portText = QStringLiteral("33001");
+    });
+    h.instrument = QHostAddress(QStringLiteral("127.0.0.3"));
+    h.serial.open = true;  // open, but not selected
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    ASSERT_EQ(h.udp.sent.size(), 1u);
+    EXPECT_EQ(h.udp.sent[0].address, QHostAddress(QStringLiteral("127.0.0.3")));
+    EXPECT_EQ(h.udp.sent[0].port, 33001);
+    EXPECT_EQ(h.udp.sent[0].bytes, WriteSingleAck(reg::kDcVoltage, 7));
+    EXPECT_TRUE(h.serial.writes.empty());
+    EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, NetworkInterfaces, ::testing::Values(0, 1));
+
+TEST_F(CommLoopTest, DatagramsFromAnotherAddressAreIgnored) {
+    h.instrument = QHostAddress(QStringLiteral("127.0.0.9"));
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, false}}));
+    EXPECT_TRUE(h.events.acks.empty());
+}
+
+TEST_F(CommLoopTest, PortTextIsConvertedAtEverySend) {
+    h.Change([](LinkSettings& s) { s.portText = QStringLiteral("30O10"); });
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    h.Run(5);
+    EXPECT_TRUE(h.udp.sent.empty());
+    EXPECT_EQ(h.Step(), kTaskWriteSingle);  // tried again on every pass
+    const auto lines = h.events.LinesOf(LogTarget::Main);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], QStringLiteral("执行UserCmd异常"));
+
+    // Only the low 16 bits of the number are used: 95546 is 30010.
+    h.Change([](LinkSettings& s) { s.portText = QStringLiteral("95546"); });
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    ASSERT_EQ(h.udp.sent.size(), 1u);
+    EXPECT_EQ(h.udp.sent[0].port, 30010);
+    EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
+}
+
+TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
+    h.Change([](LinkSettings& s) { s.commInterface = 2; });
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    h.Run(3);
+    EXPECT_TRUE(h.serial.writes.empty());
+    EXPECT_TRUE(h.udp.sent.empty());
+    EXPECT_TRUE(h.inbox.TaskPending());
+    EXPECT_EQ(h.Step(), 0);
+
+    SerialSettings port;
+    port.portName = QStringLiteral("/dev/pts/test");
+    h.inbox.RequestSerialOpen(port);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    ASSERT_EQ(h.events.serialStates.size(), 1u);
+    EXPECT_TRUE(h.events.serialStates[0].open);
+    EXPECT_EQ(h.events.serialStates[0].portName, port.portName);
+    EXPECT_EQ(h.serial.writes, std::vector<Bytes>{WriteSingleAck(reg::kDcVoltage, 7)});
+    EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
+}
+
+TEST_F(CommLoopTest, FailedOpenIsReportedWithItsReason) {
+    h.serial.failOpens = 1;
+    SerialSettings port;
+    port.portName = QStringLiteral("/dev/none");
+    h.inbox.RequestSerialOpen(port);
+    h.Run(1);
+    ASSERT_EQ(h.events.serialStates.size(), 1u);
+    EXPECT_FALSE(h.events.serialStates[0].open);
+    EXPECT_FALSE(h.events.serialStates[0].error.isEmpty());
+    h.inbox.RequestSerialClose();
+    h.Run(1);
+    ASSERT_EQ(h.events.serialStates.size(), 2u);
+    EXPECT_TRUE(h.events.serialStates[1].error.isEmpty());
+}
+
+TEST_F(CommLoopTest, BatchUpgradeReopensTheClosedPortEveryPass) {
+    h.Change([](LinkSettings& s) {
+        s.commInterface = 2;
+        s.batchUpgrade = true;
+    });
+    SerialSettings port;
+    port.portName = QStringLiteral("/dev/pts/test");
+    h.serial.failOpens = 3;
+    h.inbox.RequestSerialOpen(port);
+    h.Run(2);
+    // The request and the first pass's re-open, then one re-open per pass.
+    EXPECT_EQ(h.serial.openAttempts, 3);
+    EXPECT_FALSE(h.serial.open);
+    h.Run(1);
+    EXPECT_TRUE(h.serial.open);
+    EXPECT_TRUE(h.events.serialStates.back().open);
+}
+
+TEST_F(CommLoopTest, LongRepliesArriveOverSerialInPieces) {
+    h.Change([](LinkSettings& s) {
+        s.commInterface = 2;
+        s.autoRefresh = true;
+    });
+    h.serial.open = true;
+    // The instrument's replies arrive in 64-byte reads, a millisecond apart.
+    h.serial.onWrite = [&](const Bytes& request) {
+        const Bytes reply = InstrumentReply(request);
+        for (std::size_t i = 0; i < reply.size(); i += 64) {
+            h.serial.Deliver(
+                Bytes(reply.begin() + static_cast<std::ptrdiff_t>(i),
+                      reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), i + 64))),
+                static_cast<Tick>(1 + i / 64));
+        }
+    };
+    ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
+    for (std::size_t i = 0; i < 1024; ++i) {
+        ASSERT_EQ(h.capture.Ch2()[i], SampleValue(1, i)) << i;
+    }
+    ASSERT_GE(h.serial.writes.size(), 9u);
+    EXPECT_EQ(Describe(h.serial.writes[8]), (Request{kRead, 0x4003, 512}));
+}
+
+TEST_F(CommLoopTest, SerialTextIsEchoedWhileTheNetworkIsSelected) {
+    h.serial.open = true;
+    h.serial.Deliver({'h', 'i', '\n', 'x'});
+    h.Run(2);
+    EXPECT_EQ(h.events.serialLines, std::vector<QString>{QStringLiteral("hi")});
+}
+
+TEST_F(CommLoopTest, IdlePassesWaitForInput) {
+    h.Run(100);
+    EXPECT_GE(h.waiter.waits, 99);
+    // A reply ends the wait at once: the pass after it does not wait.
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    const Tick sent = h.udp.sent[0].at;
+    EXPECT_LE(h.clock.now - sent, 4u);
+}
+
+// ---- frames sent at once ----------------------------------------------------
+
+TEST_F(CommLoopTest, AtOnceFrameWaitsWhileAStepAwaitsItsReply) {
+    h.delay = [](const Bytes& b) {
+        if (b[1] == kRead && frame::ReadU16BE(&b[2]) == 0x2000) {
+            return Tick{50};
+        }
+        return b[1] == kWrite && frame::ReadU16BE(&b[2]) == reg::kRunFlag ? Tick{30} : Tick{2};
+    };
+    h.Change([](LinkSettings& s) { s.autoRefresh = true; });
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 4; }));
+    const auto sent = Requests(h.udp.sent);
+    EXPECT_EQ(sent[1], (Request{kRead, 0x2000, 512}));
+    EXPECT_EQ(sent[2], (Request{kWrite, reg::kRunFlag, 0}));
+    EXPECT_EQ(sent[3], (Request{kRead, 0x2001, 512}));
+    // Sent once the block had come, and the next block only after its ack.
+    EXPECT_GE(h.udp.sent[2].at - h.udp.sent[1].at, 50u);
+    EXPECT_GE(h.udp.sent[3].at - h.udp.sent[2].at, 30u);
+    // The block read before it was stored whole.
+    EXPECT_EQ(h.loop.Waves().WaveBufferCH1[255], SampleValue(0, 255));
+}
+
+TEST_F(CommLoopTest, AtOnceFramesGoOutInOrderEachAfterItsReply) {
+    h.answer = false;
+    h.udp.onSend = [&](const Datagram& d) {
+        // Only the second frame is answered.
+        if (frame::ReadU16BE(&d.bytes[2]) == 0x0101) {
+            h.udp.Deliver(InstrumentReply(d.bytes), h.instrument, 5);
+        }
+    };
+    const std::uint16_t generator[] = {1, 2, 3};
+    ASSERT_TRUE(h.inbox.SendWriteRegisters(0x0100, generator));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(0x0101, 1));
+    ASSERT_TRUE(h.inbox.SendLuaCommand(Bytes{'p', 'r', 'i', 'n', 't'}));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 3; }));
+    EXPECT_EQ(h.udp.sent[0].bytes[1], reg::kFnWriteMultiple);
+    EXPECT_EQ(h.udp.sent[1].bytes[1], kWrite);
+    EXPECT_EQ(h.udp.sent[2].bytes[1], reg::kFnLuaCommand);
+    // Unanswered: the next frame goes after the wait; answered: right after the reply.
+    const Tick first = h.udp.sent[1].at - h.udp.sent[0].at;
+    EXPECT_GT(first, CommLoop::kAtOnceReplyMs);
+    EXPECT_LT(first, CommLoop::kAtOnceReplyMs + 5);
+    EXPECT_LT(h.udp.sent[2].at - h.udp.sent[1].at, 10u);
+    // 65H does not touch the request in flight.
+    EXPECT_EQ(h.loop.State().PendingRegister, 0x0101);
+    EXPECT_EQ(h.loop.State().PendingValue, 1);
+}
+
+TEST_F(CommLoopTest, AtOnceFrameDoesNotChangeATaskAboutToBeSent) {
+    // The task is taken, but its send fails for now (no port number).
+    h.Change([](LinkSettings& s) { s.portText = QStringLiteral("none"); });
+    h.inbox.QueueWriteRegisters(reg::kClock, std::vector<std::uint16_t>{2026, 1, 2});
+    h.Run(1);
+    ASSERT_EQ(h.Step(), kTaskWriteMultiple);
+    // A frame sent at once goes out before it and records itself in flight.
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    h.Change([](LinkSettings& s) { s.portText = QStringLiteral("30010"); });
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    const auto sent = Requests(h.udp.sent);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (Request{kWrite, reg::kRunFlag, 0}));
+    EXPECT_EQ(sent[1], (Request{reg::kFnWriteMultiple, reg::kClock, 3}));
+    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[1].bytes[7]), 2026);
+}
+
+TEST_F(CommLoopTest, AtOnceReadIsDecodedAgainstItsOwnRegister) {
+    ASSERT_TRUE(h.inbox.SendReadRegisters(reg::kCalibTable, reg::kCalibCount));
+    ASSERT_TRUE(h.RunUntil([&] { return !h.events.calibBlocks.empty(); }, 100));
+    ASSERT_TRUE(h.inbox.BroadcastWriteRegisters(MacOf(1), reg::kNetworkParams,
+                                                std::vector<std::uint16_t>(10, 0)));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 2; }));
+    EXPECT_EQ(h.udp.sent[1].address, QHostAddress(QStringLiteral("127.255.255.255")));
+    EXPECT_EQ(h.udp.sent[1].bytes.size(), 15u + 20u);
+    EXPECT_FALSE(h.inbox.BroadcastWriteRegisters(MacOf(1), reg::kNetworkParams,
+                                                 std::vector<std::uint16_t>(121, 0)));
+    EXPECT_FALSE(h.inbox.SendLuaCommand(Bytes(2033, 'x')));
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,297 @@
+// The command sequencer, driven pass by pass through the communication loop
+// with a fake clock and a test instrument on fake UDP.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace vantrel::test {
+namespace {
+
+constexpr std::uint8_t kRead = reg::kFnReadHolding;
+constexpr std::uint8_t kWrite = reg::kFnWriteSingle;
+
+struct SequencerTest : ::testing::Test {
+    LoopHarness h;
+
+    void AutoRefresh(int depthIndex = 0) {
+        h.Change([&](LinkSettings& s) {
+            s.autoRefresh = true;
+            s.depthIndex = depthIndex;
+        });
+    }
+    bool TaskDone() { return !h.events.tasks.empty(); }
+    std::vector<Request> Sent(std::size_t from = 0) { return Requests(h.udp.sent, from); }
+    std::vector<Request> Prefix(std::size_t n) {
+        const auto all = Sent();
+        return std::vector<Request>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    // The instrument answers wave-block reads of `block` after `ms`.
+    void DelayBlock(std::uint16_t block, Tick ms) {
+        h.delay = [block, ms](const Bytes& b) {
+            return b[1] == kRead && frame::ReadU16BE(&b[2]) == block ? ms : Tick{2};
+        };
+    }
+};
+
+std::vector<Request> WaveCycle(int blocks) {
+    std::vector<Request> r{{kWrite, reg::kCaptureTrigger, 1}};
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int k = 0; k < blocks; ++k) {
+            r.push_back({kRead, static_cast<std::uint16_t>((ch == 0 ? 0x2000 : 0x4000) + k), 512});
+        }
+    }
+    r.push_back({kRead, reg::kGpioMeterBlock, 24});
+    r.push_back({kRead, reg::kAdcBlock, 18});
+    return r;
+}
+
+TEST_F(SequencerTest, WaveformCycleAtDepth1024) {
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
+    EXPECT_EQ(h.events.captures, 1);
+    EXPECT_EQ(h.capture.Depth(), 1024);
+    for (std::size_t i = 0; i < 1024; ++i) {
+        ASSERT_EQ(h.capture.Ch1()[i], SampleValue(0, i)) << i;
+        ASSERT_EQ(h.capture.Ch2()[i], SampleValue(1, i)) << i;
+    }
+    // Live readings follow, then the cycle waits for the capture to be shown.
+    h.Run(1000);
+    EXPECT_EQ(Sent(), WaveCycle(4));
+    EXPECT_EQ(h.Step(), 100);
+    EXPECT_EQ(h.events.gpioBlocks.size(), 1u);
+    EXPECT_EQ(h.events.adcBlocks.size(), 1u);
+
+    h.capture.ClearWaveReady();
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() > WaveCycle(4).size(); }));
+    EXPECT_EQ(Sent()[WaveCycle(4).size()], (Request{kWrite, reg::kCaptureTrigger, 1}));
+}
+
+TEST_F(SequencerTest, BlocksPerChannelFollowTheDepthList) {
+    for (const auto& [index, blocks] : {std::pair{1, 8}, std::pair{4, 64}}) {
+        LoopHarness fresh;
+        fresh.Change([&](LinkSettings& s) {
+            s.autoRefresh = true;
+            s.depthIndex = index;
+        });
+        ASSERT_TRUE(fresh.RunUntil([&] { return fresh.capture.WaveReady(); }));
+        fresh.Run(200);
+        EXPECT_EQ(Requests(fresh.udp.sent), WaveCycle(blocks)) << index;
+        EXPECT_EQ(fresh.capture.Depth(), blocks * 256);
+        EXPECT_EQ(fresh.capture.Ch2()[std::size_t(blocks) * 256 - 1],
+                  SampleValue(1, std::size_t(blocks) * 256 - 1));
+    }
+}
+
+TEST_F(SequencerTest, SlowSecondChannelBlockEndsTheCycle) {
+    DelayBlock(0x4001, 150);
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 8; }));
+    EXPECT_EQ(Sent()[6], (Request{kRead, 0x4001, 512}));
+    EXPECT_EQ(Sent()[7], (Request{kWrite, reg::kCaptureTrigger, 1}));
+    const Tick waited = h.udp.sent[7].at - h.udp.sent[6].at;
+    EXPECT_GT(waited, 100u);
+    EXPECT_LT(waited, 110u);
+    EXPECT_FALSE(h.capture.WaveReady());
+    EXPECT_EQ(h.events.captures, 0);
+}
+
+TEST_F(SequencerTest, FirstChannelBlockMayTakeUpToTwoSeconds) {
+    DelayBlock(0x2001, 1500);
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
+    EXPECT_EQ(h.events.captures, 1);
+
+    LoopHarness slow;
+    slow.delay = [](const Bytes& b) {
+        return b[1] == kRead && frame::ReadU16BE(&b[2]) == 0x2001 ? Tick{2100} : Tick{2};
+    };
+    slow.Change([](LinkSettings& s) { s.autoRefresh = true; });
+    ASSERT_TRUE(slow.RunUntil([&] { return slow.udp.sent.size() == 4; }));
+    EXPECT_EQ(Requests(slow.udp.sent).back(), (Request{kWrite, reg::kCaptureTrigger, 1}));
+    EXPECT_EQ(slow.events.captures, 0);
+}
+
+TEST_F(SequencerTest, TaskQueuedDuringABlockReadRunsAtTheNextTaskCheck) {
+    DelayBlock(0x2000, 20);
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1500);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(h.events.tasks,
+              (std::vector<std::pair<std::int32_t, bool>>{{kTaskWriteSingle, true}}));
+    // Then the abandoned capture starts over.
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() >= 4; }));
+    const std::vector<Request> expected{{kWrite, reg::kCaptureTrigger, 1},
+                                        {kRead, 0x2000, 512},
+                                        {kWrite, reg::kDcVoltage, 1500},
+                                        {kWrite, reg::kCaptureTrigger, 1}};
+    EXPECT_EQ(Prefix(4), expected);
+}
+
+TEST_F(SequencerTest, OnlyTheLastOfTwoQueuedTasksRuns) {
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1);
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 2);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    h.Run(100);
+    EXPECT_EQ(Sent(), (std::vector<Request>{{kWrite, reg::kDcVoltage, 2}}));
+}
+
+TEST_F(SequencerTest, GenericTasksSendTheirRequests) {
+    const std::uint16_t words[] = {2026, 12, 31, 23, 59, 58};
+    h.inbox.QueueWriteRegisters(reg::kClock, words);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    h.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
+    const std::uint8_t coils[] = {0x01};
+    h.inbox.QueueWriteCoils(9, 1, coils);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 3; }));
+
+    ASSERT_EQ(h.udp.sent.size(), 3u);
+    const Bytes& multiple = h.udp.sent[0].bytes;
+    ASSERT_EQ(multiple.size(), 9u + 12u);
+    EXPECT_EQ(frame::ReadU16BE(&multiple[7]), 2026);
+    EXPECT_EQ(frame::ReadU16BE(&multiple[17]), 58);
+    EXPECT_EQ(Describe(h.udp.sent[1].bytes), (Request{kRead, reg::kCalibTable, reg::kCalibCount}));
+    EXPECT_EQ(h.udp.sent[2].bytes.size(), 10u);
+    EXPECT_EQ(Describe(h.udp.sent[2].bytes), (Request{reg::kFnWriteCoils, 9, 1}));
+    EXPECT_EQ(h.udp.sent[2].bytes[7], 0x01);
+    EXPECT_EQ(h.events.tasks,
+              (std::vector<std::pair<std::int32_t, bool>>{
+                  {kTaskWriteMultiple, true}, {kTaskRead, true}, {kTaskWriteCoils, true}}));
+    // The read was decoded into a calibration block (469 bytes, in one datagram).
+    EXPECT_EQ(h.events.calibBlocks.size(), 1u);
+}
+
+TEST_F(SequencerTest, WriteMultipleAckIsReportedOnceWhenAsked) {
+    const std::uint16_t words[] = {1};
+    h.inbox.SetReportWriteOk();
+    h.inbox.QueueWriteRegisters(reg::kClock, words);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    h.inbox.QueueWriteRegisters(reg::kClock, words);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
+    EXPECT_EQ(h.events.LinesOf(LogTarget::LuaOut),
+              std::vector<QString>{QStringLiteral("写寄存器成功")});
+}
+
+TEST_F(SequencerTest, LateAckDoesNotCompleteTheTaskOrTheNextRequest) {
+    h.delay = [](const Bytes&) { return Tick{1200}; };
+    const Tick start = h.clock.now;
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskWriteSingle, false}));
+    EXPECT_GT(h.clock.now - start, 1000u);
+    EXPECT_LT(h.clock.now - start, 1010u);
+    // The late ack raises ReplyReceived only; the next request clears it.
+    ASSERT_TRUE(h.RunUntil([&] { return h.loop.State().ReplyReceived; }));
+    h.answer = false;
+    h.inbox.QueueReadRegisters(0x0207, 1);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskRead, false}));
+}
+
+TEST_F(SequencerTest, ReplySeenWithItsTimeOutCountsAsNoReply) {
+    h.answer = false;
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 1101; }));
+    // The thread was held up: the ack and the time-out are seen in one pass.
+    h.clock.Advance(1500);
+    h.udp.Deliver(WriteSingleAck(reg::kDcVoltage, 1), h.instrument);
+    h.Run(1);
+    EXPECT_EQ(h.Step(), 0);
+    EXPECT_EQ(h.events.tasks,
+              (std::vector<std::pair<std::int32_t, bool>>{{kTaskWriteSingle, false}}));
+}
+
+TEST_F(SequencerTest, TimeOutsAreMeasuredAcrossTheTickWrap) {
+    h.clock.now = 0xFFFFFF00u;
+    h.answer = false;
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    const Tick waited = h.clock.now - 0xFFFFFF00u;
+    EXPECT_GT(waited, 1000u);
+    EXPECT_LT(waited, 1010u);
+}
+
+struct LuaCase {
+    std::size_t length;
+    std::vector<std::uint32_t> blocks;
+};
+
+class LuaDownload : public SequencerTest, public ::testing::WithParamInterface<LuaCase> {};
+
+TEST_P(LuaDownload, FileGoesOutInBlocksOfAtMost1024Bytes) {
+    const LuaCase& c = GetParam();
+    Bytes file(c.length);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        file[i] = static_cast<std::uint8_t>('a' + i % 26);
+    }
+    ASSERT_TRUE(h.inbox.QueueLuaDownload(file));
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    ASSERT_EQ(h.udp.sent.size(), c.blocks.size());
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+        const Bytes& f = h.udp.sent[i].bytes;
+        ASSERT_EQ(f.size(), 16u + c.blocks[i]);
+        EXPECT_EQ(f[1], reg::kFnLuaFile);
+        EXPECT_EQ(frame::ReadU32BE(&f[2]), c.length);
+        EXPECT_EQ(frame::ReadU32BE(&f[6]), offset);
+        EXPECT_EQ(frame::ReadU32BE(&f[10]), c.blocks[i]);
+        EXPECT_TRUE(std::equal(f.begin() + 14, f.end() - 2, file.begin() + offset));
+        offset += c.blocks[i];
+    }
+    EXPECT_EQ(h.events.LinesOf(LogTarget::LuaOut),
+              std::vector<QString>{QStringLiteral("下载成功")});
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskLuaDownload, true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LuaDownload,
+                         ::testing::Values(LuaCase{2500, {1024, 1024, 452}}, LuaCase{1024, {1024}},
+                                           LuaCase{1025, {1024, 1}}, LuaCase{7, {7}}));
+
+TEST_F(SequencerTest, UnansweredLuaBlockAbandonsTheDownload) {
+    h.answer = false;
+    const Tick start = h.clock.now;
+    ASSERT_TRUE(h.inbox.QueueLuaDownload(Bytes(3000, 'x')));
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(h.udp.sent.size(), 1u);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::LuaOut),
+              std::vector<QString>{QStringLiteral("通信超时，下载失败")});
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskLuaDownload, false}));
+    EXPECT_GT(h.clock.now - start, 500u);
+    EXPECT_LT(h.clock.now - start, 510u);
+    EXPECT_FALSE(h.inbox.QueueLuaDownload({}));
+}
+
+TEST_F(SequencerTest, ScanBroadcastsAndRecordsAnswersFromAnyoneFor100Ms) {
+    h.answer = false;
+    h.udp.onSend = [&](const Datagram& d) {
+        h.udp.Deliver(ScanRecord(5), QHostAddress(QStringLiteral("127.0.0.5")), 10);
+        h.udp.Deliver(ScanRecord(6), QHostAddress(QStringLiteral("127.0.0.6")), 60);
+        h.udp.Deliver(ScanRecord(7), QHostAddress(QStringLiteral("127.0.0.7")), 150);
+        (void)d;
+    };
+    h.inbox.QueueScan();
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    h.Run(200);
+    ASSERT_EQ(h.udp.sent.size(), 1u);
+    const Datagram& d = h.udp.sent[0];
+    EXPECT_EQ(d.address, QHostAddress(QStringLiteral("127.255.255.255")));
+    EXPECT_EQ(d.port, 30010);
+    ASSERT_EQ(d.bytes.size(), 14u);
+    EXPECT_EQ(Bytes(d.bytes.begin(), d.bytes.begin() + 6), Bytes(6, 0xFF));
+    EXPECT_EQ(Describe(Bytes(d.bytes.begin() + 6, d.bytes.end())),
+              (Request{kRead, reg::kDeviceRecord, reg::kDeviceRecordCount}));
+    ASSERT_EQ(h.loop.Replies().DeviceCount, 2);
+    EXPECT_EQ(h.loop.Replies().DeviceTable[1].mac, MacOf(6));
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, true}));
+
+    // A new scan starts with an empty table.
+    h.udp.onSend = nullptr;
+    h.inbox.QueueScan();
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
+    EXPECT_EQ(h.loop.Replies().DeviceCount, 0);
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, false}));
+}
+
+}  // namespace
+}  // namespace vantrel::test
