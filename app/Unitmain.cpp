@@ -65,6 +65,10 @@ constexpr double kTimeCursorHigh = 100;
 constexpr double kLevelCursorLeft = -100000;
 constexpr double kLevelCursorRight = 100000;
 
+// Help pages of the menu "帮助", opened in the default browser.
+const char* const kHelpPage = "https://vantrel.example/manual";
+const char* const kSourcePage = "https://vantrel.example/source";
+
 int Tag(const QObject* o) {
     return o->property("Tag").toInt();
 }
@@ -95,9 +99,6 @@ void StyleChart(QCustomPlot* chart) {
 }
 
 }  // namespace
-
-const char* const TForm1::kHelpPage = "https://vantrel.example/manual";
-const char* const TForm1::kSourcePage = "https://vantrel.example/source";
 
 TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TForm1), link_(link), iniPath_(iniPath) {

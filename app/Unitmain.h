@@ -55,9 +55,6 @@ class TForm1 : public QMainWindow {
     // x value of an input calibration point.
     const vantrel::readings::AdcValues& LiveAdcValues() const { return liveAdcValues_; }
 
-    static const char* const kHelpPage;
-    static const char* const kSourcePage;
-
   signals:
     // The window has closed and its settings are written.
     void Closed();

@@ -13,7 +13,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
     // The calibration window may still be open: the program ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     try {

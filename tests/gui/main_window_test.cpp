@@ -173,6 +173,7 @@ class MainWindowTest : public QObject {
     void startUpPictures();
     void captureIsPlottedWithItsTimeAxis();
     void heightOffsetAndClearButtons();
+    void chartZoomsAndPansHorizontally();
     void gpioCirclesAndMeters();
     void gpioCommands();
     void liveAdcValues();
@@ -606,6 +607,41 @@ void MainWindowTest::heightOffsetAndClearButtons() {
     std::vector<float> samples(reg::kWaveBufferSamples, 1.0F);
     p.link.capture.Publish(samples, samples, 1024);
     QTRY_COMPARE_WITH_TIMEOUT(chart->graph(0)->dataCount(), 1024, 1000);
+}
+
+void MainWindowTest::chartZoomsAndPansHorizontally() {
+    Program p;
+    QCustomPlot* chart = p.Chart1();
+    chart->replot();
+    const QCPRange home = chart->xAxis->range();
+    const QCPRange level = chart->yAxis->range();
+    const QRect r = chart->axisRect()->rect();
+    const QPoint a(r.left() + 100, r.center().y());
+    const QPoint b(r.left() + 300, r.center().y() + 40);
+    const double x0 = chart->xAxis->pixelToCoord(a.x());
+    const double x1 = chart->xAxis->pixelToCoord(b.x());
+
+    // Right button, left to right: zoom into the stretch.
+    QTest::mousePress(chart, Qt::RightButton, {}, a);
+    QTest::mouseMove(chart, b);
+    QTest::mouseRelease(chart, Qt::RightButton, {}, b);
+    ExpectRange(chart->xAxis->range(), x0, x1);
+    ExpectRange(chart->yAxis->range(), level.lower, level.upper);
+
+    // Left button: pan along the time axis only.
+    chart->replot();
+    const double perPixel = chart->xAxis->range().size() / r.width();
+    QTest::mousePress(chart, Qt::LeftButton, {}, b);
+    QTest::mouseMove(chart, b - QPoint(50, 30));
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, b - QPoint(50, 30));
+    ExpectRange(chart->xAxis->range(), x0 + 50 * perPixel, x1 + 50 * perPixel);
+    ExpectRange(chart->yAxis->range(), level.lower, level.upper);
+
+    // Right button, right to left: back to the span before the zoom.
+    QTest::mousePress(chart, Qt::RightButton, {}, b);
+    QTest::mouseMove(chart, a);
+    QTest::mouseRelease(chart, Qt::RightButton, {}, a);
+    ExpectRange(chart->xAxis->range(), home.lower, home.upper);
 }
 
 void MainWindowTest::gpioCirclesAndMeters() {
