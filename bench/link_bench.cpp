@@ -2,7 +2,7 @@
 // request-reply loop that sends the same requests to the same simulator, and
 // the CPU the communication thread uses while idle.
 //
-//   link_bench [--seconds S]
+//   link_bench [--seconds S]   (S per measurement, default 1)
 //
 // Prints, last, one figure per line as `name: value`.
 
@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,11 +39,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr quint16 kPort = 34010;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // The simulator the two loops talk to, started once for the whole run.
 class Simulator {
-public:
+  public:
     Simulator() {
         process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
         process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kPort)});
@@ -56,14 +59,14 @@ public:
         process_.waitForFinished(2000);
     }
 
-private:
+  private:
     QProcess process_;
 };
 
 // A blocking UDP request-reply loop: the fastest a client can fetch captures
 // one request at a time.
 class PlainLoop {
-public:
+  public:
     PlainLoop() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
@@ -118,7 +121,7 @@ public:
         return static_cast<double>(cycles) / Seconds(Clock::now() - start);
     }
 
-private:
+  private:
     int fd_;
     std::uint8_t reply_[2048];
 };
@@ -126,7 +129,7 @@ private:
 // Counts captures and gives each one straight back, so the cycle never waits
 // for a display.
 class CaptureCounter final : public LinkEvents {
-public:
+  public:
     explicit CaptureCounter(CaptureHandOver& capture) : capture_(capture) {}
     void CaptureReady() override {
         captures.fetch_add(1, std::memory_order_relaxed);
@@ -140,7 +143,7 @@ public:
     std::atomic<int> tasks{0};
     std::atomic<bool> lastAnswered{false};
 
-private:
+  private:
     CaptureHandOver& capture_;
 };
 
@@ -226,7 +229,7 @@ double CliCapturesPerSecond(int count) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    double seconds = 2.0;
+    double seconds = 1.0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atof(argv[i + 1]);
@@ -235,22 +238,37 @@ int main(int argc, char** argv) {
     try {
         Simulator sim;
         PlainLoop plain;
-        const double plain1k = plain.CyclesPerSecond(0, seconds);
-        const double loop1k = LoopCyclesPerSecond(0, seconds);
-        const double plain16k = plain.CyclesPerSecond(4, seconds);
-        const double loop16k = LoopCyclesPerSecond(4, seconds);
-        const double cli16k = CliCapturesPerSecond(static_cast<int>(plain16k * seconds));
+        // Rounds alternate the two loops so that load from elsewhere on the
+        // machine falls on both alike; the median round is reported.
+        constexpr int kRounds = 5;
+        struct Figures {
+            double plain, loop, ratio;
+        };
+        auto measure = [&](int depthIndex) {
+            std::vector<Figures> rounds;
+            for (int r = 0; r < kRounds; ++r) {
+                const double p = plain.CyclesPerSecond(depthIndex, seconds);
+                const double l = LoopCyclesPerSecond(depthIndex, seconds);
+                rounds.push_back({p, l, l / p});
+            }
+            std::sort(rounds.begin(), rounds.end(),
+                      [](const Figures& a, const Figures& b) { return a.ratio < b.ratio; });
+            return rounds[kRounds / 2];
+        };
+        const Figures f1k = measure(0);
+        const Figures f16k = measure(4);
+        const double cli16k = CliCapturesPerSecond(static_cast<int>(f16k.plain * seconds));
         const double idle = IdleCpuPercent(5.0);
 
-        std::printf("plain_cycles_per_s_1k: %.1f\n", plain1k);
-        std::printf("loop_cycles_per_s_1k: %.1f\n", loop1k);
-        std::printf("ratio_1k: %.3f\n", loop1k / plain1k);
-        std::printf("plain_cycles_per_s_16k: %.1f\n", plain16k);
-        std::printf("loop_cycles_per_s_16k: %.1f\n", loop16k);
-        std::printf("ratio_16k: %.3f\n", loop16k / plain16k);
+        std::printf("plain_cycles_per_s_1k: %.1f\n", f1k.plain);
+        std::printf("loop_cycles_per_s_1k: %.1f\n", f1k.loop);
+        std::printf("ratio_1k: %.3f\n", f1k.ratio);
+        std::printf("plain_cycles_per_s_16k: %.1f\n", f16k.plain);
+        std::printf("loop_cycles_per_s_16k: %.1f\n", f16k.loop);
+        std::printf("ratio_16k: %.3f\n", f16k.ratio);
         if (cli16k > 0) {
             std::printf("cli_captures_per_s_16k: %.1f\n", cli16k);
-            std::printf("cli_ratio_16k: %.3f\n", cli16k / plain16k);
+            std::printf("cli_ratio_16k: %.3f\n", cli16k / f16k.plain);
         }
         std::printf("idle_cpu_percent: %.3f\n", idle);
     } catch (const std::exception& e) {

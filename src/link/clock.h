@@ -8,7 +8,7 @@ namespace vantrel {
 using Tick = std::uint32_t;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Millisecond tick count; wraps at 2^32.
     virtual Tick TickNow() const = 0;
@@ -16,7 +16,7 @@ public:
 
 // The system's monotonic clock.
 class SteadyClock final : public Clock {
-public:
+  public:
     Tick TickNow() const override;
 };
 

@@ -11,7 +11,9 @@ constexpr std::size_t kStagingSize = 16384;
 constexpr std::size_t kSerialReadSize = 2048;
 constexpr unsigned long kClosedPortPauseMs = 100;
 
-bool ScanInProgress(std::int32_t step) { return step == kTaskScan || step == kTaskScan + 1; }
+bool ScanInProgress(std::int32_t step) {
+    return step == kTaskScan || step == kTaskScan + 1;
+}
 
 }  // namespace
 
@@ -95,12 +97,15 @@ void CommLoop::SerialCommands() {
     events_.SerialStateChanged(status);
 }
 
-CommLoop::Received CommLoop::ReceivePart() {
+CommLoop::Received CommLoop::ReceivePart(int waitMs) {
     Received got = Received::Nothing;
     try {
         if (settings_.UsesSerial()) {
             if (!serial_.IsOpen()) {
-                // The sequencer does not run while the USB port is closed.
+                // The sequencer does not run while the USB port is closed, and
+                // frames meant to go out at once go nowhere, as a send to a
+                // closed port would: they must not go out stale later.
+                inbox_.DiscardAtOnce();
                 QThread::msleep(kClosedPortPauseMs);
                 if (settings_.batchUpgrade && !serialSettings_.portName.isEmpty()) {
                     serial_.Close();
@@ -119,7 +124,9 @@ CommLoop::Received CommLoop::ReceivePart() {
             return got;
         }
         QHostAddress sender;
-        const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &sender);
+        const std::size_t n = waitMs > 0
+                                  ? udp_.ReceiveWait(staging_.data(), kStagingSize, &sender, waitMs)
+                                  : udp_.Receive(staging_.data(), kStagingSize, &sender);
         if (n > 0) {
             got = Received::Bytes;
         }
@@ -146,45 +153,66 @@ CommLoop::Received CommLoop::ReceivePart() {
 
 void CommLoop::SequencerPart() {
     try {
-        if (atOnceWaiting_) {
-            if (!state_.ReplyReceived &&
-                ElapsedSince(atOnceTick_, clock_.TickNow()) <= kAtOnceReplyMs) {
-                return;
+        // Steps that only move the sequencer on (105, 108, the idle step...)
+        // are followed by the next step in the same pass; a pass ends with a
+        // step that sends or waits, so no request waits for another pass.
+        for (int i = 0; i < kStepsPerPass; ++i) {
+            const std::int32_t step = state_.SeqStep;
+            const std::uint64_t sent = framesSent_;
+            if (!OneStep() || framesSent_ != sent || state_.SeqStep == step ||
+                sequencer_.AwaitingReply()) {
+                break;
             }
-            atOnceWaiting_ = false;
         }
-        if (!sequencer_.AwaitingReply() && inbox_.TakeAtOnce(atOnce_)) {
-            sender_.SendAtOnce(atOnce_);
-            atOnceWaiting_ = true;
-            atOnceTick_ = clock_.TickNow();
-            return;
-        }
-        sequencer_.UserCmd(settings_);
     } catch (const std::exception&) {
         events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
     }
 }
 
+bool CommLoop::OneStep() {
+    if (atOnceWaiting_) {
+        if (!state_.ReplyReceived &&
+            ElapsedSince(atOnceTick_, clock_.TickNow()) <= kAtOnceReplyMs) {
+            return false;
+        }
+        atOnceWaiting_ = false;
+    }
+    if (!sequencer_.AwaitingReply() && inbox_.TakeAtOnce(atOnce_)) {
+        sender_.SendAtOnce(atOnce_);
+        atOnceWaiting_ = true;
+        atOnceTick_ = clock_.TickNow();
+        return false;
+    }
+    sequencer_.UserCmd(settings_);
+    return true;
+}
+
 void CommLoop::Pass() {
-    settings_ = inbox_.Settings();
-    if (settings_.ipAddress != addressText_) {
-        addressText_ = settings_.ipAddress;
-        address_ = QHostAddress(addressText_.trimmed());
+    const std::uint64_t version = inbox_.SettingsVersion();
+    if (version != settingsVersion_) {
+        settingsVersion_ = version;
+        settings_ = inbox_.Settings();
+        address_ = QHostAddress(settings_.ipAddress.trimmed());
     }
     SerialCommands();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.
-    if (stalled_) {
+    // With only the datagram socket to watch, the receive itself waits.
+    const bool socketWaits =
+        stalled_ && !settings_.UsesSerial() && !serial_.IsOpen() && udp_.CanWait();
+    if (stalled_ && !socketWaits) {
         waiter_.WaitForInput(kWaitMs);
     }
     const std::int32_t stepBefore = state_.SeqStep;
     const std::uint64_t sentBefore = framesSent_;
-    const Received got = ReceivePart();
+    const Received got = ReceivePart(socketWaits ? kWaitMs : 0);
     if (got != Received::PortClosed) {
         SequencerPart();
     }
-    stalled_ = got == Received::Nothing && state_.SeqStep == stepBefore &&
-               framesSent_ == sentBefore;
+    // After a request has gone out the next pass waits too: poll() returns
+    // as soon as the reply is there.
+    stalled_ =
+        framesSent_ != sentBefore || (got == Received::Nothing && state_.SeqStep == stepBefore);
 }
 
 }  // namespace vantrel

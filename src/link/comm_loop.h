@@ -20,7 +20,7 @@
 namespace vantrel {
 
 class CommLoop final : private FrameOutput {
-public:
+  public:
     CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, SerialPort& serial,
              InputWaiter& waiter, const Clock& clock, LinkEvents& events);
 
@@ -40,14 +40,19 @@ public:
     ReplyHandler& Replies() { return replies_; }
     scope::WaveBuffers& Waves() { return waves_; }
 
-private:
+  private:
     void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
     void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
 
     void SerialCommands();
     enum class Received { Nothing, Bytes, PortClosed };
-    Received ReceivePart();
+    // `waitMs` > 0: the datagram receive may wait that long.
+    Received ReceivePart(int waitMs);
     void SequencerPart();
+    // A frame sent at once, or one sequencer step; false when neither ran
+    // a step.
+    bool OneStep();
+    static constexpr int kStepsPerPass = 8;
     void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
                 std::size_t n);
     quint16 Port() const;
@@ -66,10 +71,10 @@ private:
     RequestSender sender_;
     Sequencer sequencer_;
 
-    LinkSettings settings_;  // the snapshot of this pass
+    LinkSettings settings_;          // the snapshot of this pass
     SerialSettings serialSettings_;  // last opened, for the batch re-open
+    std::uint64_t settingsVersion_ = 0;
     QHostAddress address_;  // parsed settings_.ipAddress
-    QString addressText_;
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;
     AtOnceFrame atOnce_;

@@ -23,11 +23,11 @@ struct SerialStatus {
     QString portName;
     qint32 baudRate = 0;
     int parity = 0;  // QSerialPort::Parity
-    QString error;  // set when the last open or close failed
+    QString error;   // set when the last open or close failed
 };
 
 class LinkEvents {
-public:
+  public:
     virtual ~LinkEvents() = default;
 
     virtual void LogLine(LogTarget target, const QString& text);

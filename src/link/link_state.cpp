@@ -4,12 +4,15 @@
 
 namespace vantrel {
 
-LinkInbox::LinkInbox() : atOnce_(kAtOnceSlots) { file_.reserve(kLuaFileCapacity); }
+LinkInbox::LinkInbox() : atOnce_(kAtOnceSlots) {
+    file_.reserve(kLuaFileCapacity);
+}
 
 void LinkInbox::Publish(const LinkSettings& settings) {
     {
         std::lock_guard lock(mutex_);
         settings_ = settings;
+        version_.fetch_add(1, std::memory_order_release);
     }
     wakeup_.Signal();
 }
@@ -105,12 +108,16 @@ bool LinkInbox::PushAtOnce(const AtOnceFrame& f) {
         }
         atOnce_[(atOnceHead_ + atOnceCount_) % kAtOnceSlots] = f;
         ++atOnceCount_;
+        anyAtOnce_.store(true, std::memory_order_release);
     }
     wakeup_.Signal();
     return true;
 }
 
 bool LinkInbox::TakeAtOnce(AtOnceFrame& out) {
+    if (!anyAtOnce_.load(std::memory_order_acquire)) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
     if (atOnceCount_ == 0) {
         return false;
@@ -118,7 +125,19 @@ bool LinkInbox::TakeAtOnce(AtOnceFrame& out) {
     out = atOnce_[atOnceHead_];
     atOnceHead_ = (atOnceHead_ + 1) % kAtOnceSlots;
     --atOnceCount_;
+    anyAtOnce_.store(atOnceCount_ != 0, std::memory_order_release);
     return true;
+}
+
+std::size_t LinkInbox::DiscardAtOnce() {
+    if (!anyAtOnce_.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    std::lock_guard lock(mutex_);
+    const std::size_t n = atOnceCount_;
+    atOnceCount_ = 0;
+    anyAtOnce_.store(false, std::memory_order_release);
+    return n;
 }
 
 bool LinkInbox::SendReadRegisters(std::uint16_t reg, std::uint16_t count) {
@@ -177,6 +196,7 @@ void LinkInbox::RequestSerialOpen(const SerialSettings& settings) {
         std::lock_guard lock(mutex_);
         serialCommand_ = SerialCommand::Open;
         serialSettings_ = settings;
+        anySerialCommand_.store(true, std::memory_order_release);
     }
     wakeup_.Signal();
 }
@@ -185,12 +205,17 @@ void LinkInbox::RequestSerialClose() {
     {
         std::lock_guard lock(mutex_);
         serialCommand_ = SerialCommand::Close;
+        anySerialCommand_.store(true, std::memory_order_release);
     }
     wakeup_.Signal();
 }
 
 SerialCommand LinkInbox::TakeSerialCommand(SerialSettings& settings) {
+    if (!anySerialCommand_.load(std::memory_order_acquire)) {
+        return SerialCommand::None;
+    }
     std::lock_guard lock(mutex_);
+    anySerialCommand_.store(false, std::memory_order_release);
     const SerialCommand c = serialCommand_;
     serialCommand_ = SerialCommand::None;
     if (c == SerialCommand::Open) {
@@ -199,8 +224,7 @@ SerialCommand LinkInbox::TakeSerialCommand(SerialSettings& settings) {
     return c;
 }
 
-CaptureHandOver::CaptureHandOver()
-    : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
+CaptureHandOver::CaptureHandOver() : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
 
 void CaptureHandOver::Publish(const std::vector<float>& ch1, const std::vector<float>& ch2,
                               int depth) {

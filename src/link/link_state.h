@@ -17,8 +17,8 @@
 #include <QString>
 
 #include "link/modbus_frame.h"
-#include "registers/register_map.h"
 #include "link/wakeup.h"
+#include "registers/register_map.h"
 
 namespace vantrel {
 
@@ -101,11 +101,13 @@ enum class SerialCommand { None, Open, Close };
 
 // The main thread's side of the link. Every member function is thread-safe.
 class LinkInbox {
-public:
+  public:
     LinkInbox();
 
     void Publish(const LinkSettings& settings);
     LinkSettings Settings() const;
+    // Grows with every Publish, so a reader copies the snapshot only when it changed.
+    std::uint64_t SettingsVersion() const { return version_.load(std::memory_order_acquire); }
 
     // The one-slot queue: a task queued before the sequencer took the last
     // one replaces it. Fields first, TaskPending last.
@@ -132,6 +134,8 @@ public:
                                  std::span<const std::uint16_t> words);
     bool SendLuaCommand(std::span<const std::uint8_t> text);
     bool TakeAtOnce(AtOnceFrame& out);
+    // Drops the frames waiting to be sent; returns how many there were.
+    std::size_t DiscardAtOnce();
 
     // Serial port open/close requests, carried out by the communication thread.
     void RequestSerialOpen(const SerialSettings& settings);
@@ -146,12 +150,13 @@ public:
     // communication thread wakes at once instead of at its next poll.
     Wakeup& WakeSignal() { return wakeup_; }
 
-private:
+  private:
     void Queue(const QueuedTask& task);
     bool PushAtOnce(const AtOnceFrame& f);
 
     mutable std::mutex mutex_;
     LinkSettings settings_;
+    std::atomic<std::uint64_t> version_{0};
     QueuedTask task_;
     std::vector<std::uint8_t> file_;
     std::atomic<bool> pending_{false};
@@ -159,6 +164,9 @@ private:
     std::vector<AtOnceFrame> atOnce_;  // ring of kAtOnceSlots, allocated once
     std::size_t atOnceHead_ = 0;
     std::size_t atOnceCount_ = 0;
+    // Lets the communication thread skip the lock on passes with nothing new.
+    std::atomic<bool> anyAtOnce_{false};
+    std::atomic<bool> anySerialCommand_{false};
     SerialCommand serialCommand_ = SerialCommand::None;
     SerialSettings serialSettings_;
     std::atomic<bool> reportWriteOk_{false};
@@ -170,7 +178,7 @@ private:
 // Ch1()/Ch2() only while WaveReady is set and clears it when done; the
 // sequencer does not fetch again until then.
 class CaptureHandOver {
-public:
+  public:
     CaptureHandOver();
     bool WaveReady() const { return ready_.load(std::memory_order_acquire); }
     void ClearWaveReady() { ready_.store(false, std::memory_order_release); }
@@ -182,7 +190,7 @@ public:
     // Communication thread only.
     void Publish(const std::vector<float>& ch1, const std::vector<float>& ch2, int depth);
 
-private:
+  private:
     std::atomic<bool> ready_{false};
     std::vector<float> ch1_;
     std::vector<float> ch2_;

@@ -13,7 +13,9 @@ LinkThread::LinkThread(LinkInbox& inbox, CaptureHandOver& capture, LinkEvents& e
     setObjectName(QStringLiteral("Thread1"));
 }
 
-LinkThread::~LinkThread() { Stop(); }
+LinkThread::~LinkThread() {
+    Stop();
+}
 
 void LinkThread::Stop() {
     stop_.store(true, std::memory_order_release);

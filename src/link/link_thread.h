@@ -15,7 +15,7 @@
 namespace vantrel {
 
 class LinkThread final : public QThread {
-public:
+  public:
     LinkThread(LinkInbox& inbox, CaptureHandOver& capture, LinkEvents& events,
                SequencerExtension* extension = nullptr);
     ~LinkThread() override;
@@ -23,10 +23,10 @@ public:
     // Asks the loop to end and waits for it.
     void Stop();
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     LinkInbox& inbox_;
     CaptureHandOver& capture_;
     LinkEvents& events_;
@@ -38,7 +38,7 @@ private:
 // Everything a program needs to talk to the instrument: the inbox it writes
 // to, the capture hand-over it reads, and the thread between them.
 class Link {
-public:
+  public:
     explicit Link(LinkEvents& events, SequencerExtension* extension = nullptr)
         : thread_(inbox_, capture_, events, extension) {}
     void Start() { thread_.start(); }
@@ -46,7 +46,7 @@ public:
     LinkInbox& Inbox() { return inbox_; }
     CaptureHandOver& Capture() { return capture_; }
 
-private:
+  private:
     LinkInbox inbox_;
     CaptureHandOver capture_;
     LinkThread thread_;

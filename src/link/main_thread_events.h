@@ -12,7 +12,7 @@
 namespace vantrel {
 
 class MainThreadEvents final : public LinkEvents {
-public:
+  public:
     // `target` is called on the thread of `context`.
     MainThreadEvents(QObject* context, LinkEvents& target) : context_(context), target_(target) {}
 
@@ -32,7 +32,7 @@ public:
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
 
-private:
+  private:
     template <typename F>
     void HandOver(F&& call);
 

@@ -31,6 +31,27 @@ constexpr CrcTables MakeTables() {
 
 constexpr CrcTables kTables = MakeTables();
 
+// The same CRC eight bytes at a time (slicing-by-8), for the 1029-byte wave
+// blocks that every capture checks: entry k of a table is the CRC register
+// after a byte followed by k zero bytes.
+using SliceTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr SliceTables MakeSliceTables() {
+    SliceTables t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        t[0][i] = static_cast<std::uint16_t>(kTables.high[i] | (kTables.low[i] << 8));
+    }
+    for (std::size_t k = 1; k < 8; ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const std::uint16_t prev = t[k - 1][i];
+            t[k][i] = static_cast<std::uint16_t>((prev >> 8) ^ t[0][prev & 0xFF]);
+        }
+    }
+    return t;
+}
+
+constexpr SliceTables kSlices = MakeSliceTables();
+
 std::uint8_t* PutHeader(std::uint8_t* out, std::uint8_t function, std::uint16_t reg,
                         std::uint16_t second) {
     out[0] = reg::kSlaveAddress;
@@ -43,9 +64,19 @@ std::uint8_t* PutHeader(std::uint8_t* out, std::uint8_t function, std::uint16_t 
 }  // namespace
 
 std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length) {
-    std::uint8_t hi = 0xFF;
-    std::uint8_t lo = 0xFF;
-    for (std::size_t n = 0; n < length; ++n) {
+    // The register's low byte is `hi`, its high byte `lo`.
+    std::uint16_t crc = 0xFFFF;
+    std::size_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        const std::uint8_t* b = bytes + n;
+        crc = static_cast<std::uint16_t>(kSlices[7][(crc ^ b[0]) & 0xFF] ^
+                                         kSlices[6][((crc >> 8) ^ b[1]) & 0xFF] ^ kSlices[5][b[2]] ^
+                                         kSlices[4][b[3]] ^ kSlices[3][b[4]] ^ kSlices[2][b[5]] ^
+                                         kSlices[1][b[6]] ^ kSlices[0][b[7]]);
+    }
+    std::uint8_t hi = static_cast<std::uint8_t>(crc & 0xFF);
+    std::uint8_t lo = static_cast<std::uint8_t>(crc >> 8);
+    for (; n < length; ++n) {
         const std::uint8_t i = hi ^ bytes[n];
         hi = lo ^ kTables.high[i];
         lo = kTables.low[i];
@@ -89,7 +120,9 @@ double ReadFloatBE(const std::uint8_t* p) {
     return std::isnan(f) ? 0.0 : static_cast<double>(f);
 }
 
-void WriteFloatBE(float value, std::uint8_t* p) { WriteU32BE(std::bit_cast<std::uint32_t>(value), p); }
+void WriteFloatBE(float value, std::uint8_t* p) {
+    WriteU32BE(std::bit_cast<std::uint32_t>(value), p);
+}
 
 std::array<std::uint16_t, 2> FloatToWords(float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);

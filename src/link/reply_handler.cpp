@@ -83,8 +83,7 @@ int ReplyHandler::NextFrameLength(const std::uint8_t* p, std::size_t n,
         case reg::kFnWriteCoils: {
             if (n >= 6) {
                 const std::size_t c = ReadU16BE(p + 4);
-                const std::size_t len =
-                    p[1] == reg::kFnWriteMultiple ? 2 * c + 9 : (c + 7) / 8 + 8;
+                const std::size_t len = p[1] == reg::kFnWriteMultiple ? 2 * c + 9 : (c + 7) / 8 + 8;
                 if (c != 0 && n >= len && CrcValid(p, len)) {
                     return static_cast<int>(len);
                 }
@@ -142,8 +141,8 @@ void ReplyHandler::ProcessReceived() {
         }
         // Scan answers: MAC-prefixed records back to back. The start of a long
         // read that is still arriving is not taken for one.
-        if (s_.RxLength >= kBroadcastRecord && CrcValid(rx + kMacPrefix, kBroadcastRecord - kMacPrefix) &&
-            !AwaitingLongRead()) {
+        if (s_.RxLength >= kBroadcastRecord &&
+            CrcValid(rx + kMacPrefix, kBroadcastRecord - kMacPrefix) && !AwaitingLongRead()) {
             const std::size_t records = s_.RxLength / kBroadcastRecord;
             for (std::size_t r = 0; r < records; ++r) {
                 const std::uint8_t* f = rx + r * kBroadcastRecord + kMacPrefix;

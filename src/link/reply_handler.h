@@ -15,7 +15,7 @@
 namespace vantrel {
 
 class ReplyHandler {
-public:
+  public:
     ReplyHandler(LinkState& state, scope::WaveBuffers& waves, LinkEvents& events)
         : s_(state), waves_(waves), events_(events) {}
 
@@ -40,7 +40,7 @@ public:
     int DeviceCount = 0;
     std::array<discovery::DeviceRecord, discovery::kMaxDevices> DeviceTable{};
 
-private:
+  private:
     bool AwaitingLongRead() const;
     void ReportWriteSingleAck(const std::uint8_t* frame);
     void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);

@@ -13,14 +13,14 @@ namespace vantrel {
 
 // Where finished frames go: unicast (serial or UDP) or UDP broadcast.
 class FrameOutput {
-public:
+  public:
     virtual ~FrameOutput() = default;
     virtual void SendFrame(const std::uint8_t* bytes, std::size_t length) = 0;
     virtual void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) = 0;
 };
 
 class RequestSender {
-public:
+  public:
     RequestSender(LinkState& state, FrameOutput& output) : s_(state), out_(output) {}
 
     void SendReadRegisters(std::uint16_t reg, std::uint16_t count);
@@ -37,7 +37,7 @@ public:
     // A frame built on the main thread.
     void SendAtOnce(const AtOnceFrame& f);
 
-private:
+  private:
     LinkState& s_;
     FrameOutput& out_;
 };

@@ -26,8 +26,15 @@ int SampleDepth(int depthIndex) {
 Sequencer::Sequencer(LinkState& state, LinkInbox& inbox, RequestSender& sender,
                      ReplyHandler& replies, scope::WaveBuffers& waves, CaptureHandOver& capture,
                      const Clock& clock, LinkEvents& events)
-    : LuaFileData(), s_(state), inbox_(inbox), send_(sender), replies_(replies), waves_(waves),
-      capture_(capture), clock_(clock), events_(events) {
+    : LuaFileData(),
+      s_(state),
+      inbox_(inbox),
+      send_(sender),
+      replies_(replies),
+      waves_(waves),
+      capture_(capture),
+      clock_(clock),
+      events_(events) {
     LuaFileData.reserve(kLuaFileCapacity);
 }
 
@@ -200,9 +207,9 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             } else {
                 LuaBlockLength = static_cast<std::uint16_t>(reg::kLuaBlockBytes);
             }
-            send_.SendFileBlock(LuaFileLen, LuaFileOffset,
-                                std::span<const std::uint8_t>(LuaFileData.data() + LuaFileOffset,
-                                                              LuaBlockLength));
+            send_.SendFileBlock(
+                LuaFileLen, LuaFileOffset,
+                std::span<const std::uint8_t>(LuaFileData.data() + LuaFileOffset, LuaBlockLength));
             Send(302);
             break;
         case 302:

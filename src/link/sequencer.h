@@ -21,7 +21,7 @@ class ReplyHandler;
 // Steps the sequencer does not know itself (the firmware upgrade, 2000 and
 // above) are run by an extension.
 class SequencerExtension {
-public:
+  public:
     virtual ~SequencerExtension() = default;
     // Runs step `s.SeqStep` if it is one of the extension's; false otherwise.
     virtual bool RunStep(LinkState& s) = 0;
@@ -33,7 +33,7 @@ inline constexpr int kSampleDepthTable[] = {1024, 2048, 4096, 8192, 16384};
 int SampleDepth(int depthIndex);
 
 class Sequencer {
-public:
+  public:
     Sequencer(LinkState& state, LinkInbox& inbox, RequestSender& sender, ReplyHandler& replies,
               scope::WaveBuffers& waves, CaptureHandOver& capture, const Clock& clock,
               LinkEvents& events);
@@ -52,7 +52,7 @@ public:
     std::uint32_t LuaFileOffset = 0;
     std::uint16_t LuaBlockLength = 0;
 
-private:
+  private:
     void Idle(const LinkSettings& settings);
     // Task check: a queued task ends what the cycle was doing.
     bool TaskCheck();

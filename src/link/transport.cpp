@@ -2,11 +2,19 @@
 
 #include <QNetworkProxy>
 #include <QSerialPort>
-#include <QUdpSocket>
 #include <QThread>
+#include <QUdpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #ifdef __unix__
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #endif
 
 namespace vantrel {
@@ -22,11 +30,76 @@ QtUdpPort::~QtUdpPort() = default;
 
 void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                        std::size_t length) {
+#ifdef __unix__
+    // The socket's own descriptor, without the socket engine's bookkeeping:
+    // this is the hot path of every capture.
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(address.toIPv4Address());
+        const ssize_t sent =
+            ::sendto(Fd(), bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (sent != static_cast<ssize_t>(length)) {
+            throw LinkError(std::string("UDP send failed: ") + std::strerror(errno));
+        }
+        return;
+    }
+#endif
     const qint64 sent = socket_->writeDatagram(reinterpret_cast<const char*>(bytes),
                                                static_cast<qint64>(length), address, port);
     if (sent != static_cast<qint64>(length)) {
         throw LinkError(socket_->errorString().toStdString());
     }
+}
+
+#ifdef __unix__
+bool QtUdpPort::CanWait() const {
+    return true;
+}
+
+std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+                                   int maxMs) {
+    if (maxMs != waitMs_) {
+        // The socket engine made the descriptor non-blocking; a blocking
+        // receive with a time-out waits for the reply in the one call.
+        const int fd = Fd();
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        timeval timeout{0, maxMs * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        waitMs_ = maxMs;
+    }
+    return ReceiveFlags(buffer, capacity, sender, 0);
+}
+
+std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) {
+    return ReceiveFlags(buffer, capacity, sender, MSG_DONTWAIT);
+}
+
+std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
+                                    QHostAddress* sender, int flags) {
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n =
+        ::recvfrom(Fd(), buffer, capacity, flags, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n <= 0) {
+        return 0;
+    }
+    if (from.sin_addr.s_addr != lastSender_) {
+        lastSender_ = from.sin_addr.s_addr;
+        lastSenderAddress_ = QHostAddress(ntohl(from.sin_addr.s_addr));
+    }
+    *sender = lastSenderAddress_;
+    return static_cast<std::size_t>(n);
+}
+#else
+bool QtUdpPort::CanWait() const {
+    return false;
+}
+
+std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+                                   int) {
+    return Receive(buffer, capacity, sender);
 }
 
 std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) {
@@ -37,14 +110,19 @@ std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity, QHost
                                            static_cast<qint64>(capacity), sender, nullptr);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
+#endif
 
-int QtUdpPort::Fd() const { return static_cast<int>(socket_->socketDescriptor()); }
+int QtUdpPort::Fd() const {
+    return static_cast<int>(socket_->socketDescriptor());
+}
 
 QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {}
 
 QtSerialPort::~QtSerialPort() = default;
 
-bool QtSerialPort::IsOpen() const { return port_->isOpen(); }
+bool QtSerialPort::IsOpen() const {
+    return port_->isOpen();
+}
 
 bool QtSerialPort::Open(const SerialSettings& s, QString* error) {
     if (port_->isOpen()) {
@@ -103,7 +181,9 @@ SerialStatus QtSerialPort::Status() const {
     return s;
 }
 
-int QtSerialPort::Fd() const { return port_->isOpen() ? static_cast<int>(port_->handle()) : -1; }
+int QtSerialPort::Fd() const {
+    return port_->isOpen() ? static_cast<int>(port_->handle()) : -1;
+}
 
 void PollWaiter::WaitForInput(int maxMs) {
 #ifdef __unix__
@@ -117,6 +197,7 @@ void PollWaiter::WaitForInput(int maxMs) {
     // A descriptor that has hung up (a USB cable pulled out while the port is
     // open) stays ready for good. Without it in a second wait an idle pass
     // still sleeps instead of spinning.
+    bool woken = false;
     if (poll(fds, n, maxMs) > 0) {
         nfds_t live = 0;
         bool input = false;
@@ -125,13 +206,17 @@ void PollWaiter::WaitForInput(int maxMs) {
                 continue;
             }
             input = input || (fds[i].revents & POLLIN) != 0;
+            woken = woken || (fds[i].fd == wakeup_.Fd() && (fds[i].revents & POLLIN) != 0);
             fds[live++] = pollfd{fds[i].fd, POLLIN, 0};
         }
-        if (!input && live < n) {
-            poll(fds, live, maxMs);
+        if (!input && live < n && poll(fds, live, maxMs) > 0) {
+            woken = true;  // whatever woke it, the pipe may hold a byte
         }
     }
-    wakeup_.Drain();
+    // Only a signalled pipe needs emptying; the reply path saves the call.
+    if (woken) {
+        wakeup_.Drain();
+    }
 #else
     (void)udp_;
     (void)serial_;

@@ -22,12 +22,12 @@ namespace vantrel {
 // A send that cannot be made: a port text that is not a number, an address
 // that is not one, a datagram the socket refuses.
 class LinkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class UdpPort {
-public:
+  public:
     virtual ~UdpPort() = default;
     // Sends one datagram; throws LinkError when it cannot be sent.
     virtual void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
@@ -38,10 +38,19 @@ public:
                                 QHostAddress* sender) = 0;
     // Descriptor to wait on, or -1.
     virtual int Fd() const { return -1; }
+    // A port that can wait for a datagram itself saves the loop a poll() per
+    // reply when the datagram socket is all there is to watch.
+    virtual bool CanWait() const { return false; }
+    // Like Receive, but waits up to `maxMs` for a datagram to arrive.
+    virtual std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
+                                    QHostAddress* sender, int maxMs) {
+        (void)maxMs;
+        return Receive(buffer, capacity, sender);
+    }
 };
 
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
     virtual bool IsOpen() const = 0;
     // Returns false with the reason in `error`.
@@ -57,13 +66,13 @@ public:
 
 // Waits at most `maxMs` for bytes on either transport or a wake-up signal.
 class InputWaiter {
-public:
+  public:
     virtual ~InputWaiter() = default;
     virtual void WaitForInput(int maxMs) = 0;
 };
 
 class QtUdpPort final : public UdpPort {
-public:
+  public:
     // Binds an ephemeral port on every interface, so that scan answers and
     // broadcasts reach it.
     QtUdpPort();
@@ -72,13 +81,23 @@ public:
                 std::size_t length) override;
     std::size_t Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) override;
     int Fd() const override;
+    bool CanWait() const override;
+    std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+                            int maxMs) override;
 
-private:
+  private:
+    std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+                             int flags);
+
     std::unique_ptr<QUdpSocket> socket_;
+    int waitMs_ = -1;  // receive time-out the socket is set to
+    // The sender of the last datagram, converted once per new sender.
+    std::uint32_t lastSender_ = 0;
+    QHostAddress lastSenderAddress_;
 };
 
 class QtSerialPort final : public SerialPort {
-public:
+  public:
     QtSerialPort();
     ~QtSerialPort() override;
     bool IsOpen() const override;
@@ -89,18 +108,18 @@ public:
     SerialStatus Status() const override;
     int Fd() const override;
 
-private:
+  private:
     std::unique_ptr<QSerialPort> port_;
 };
 
 // poll() on the transports' descriptors and the inbox's wake-up pipe.
 class PollWaiter final : public InputWaiter {
-public:
+  public:
     PollWaiter(const UdpPort& udp, const SerialPort& serial, Wakeup& wakeup)
         : udp_(udp), serial_(serial), wakeup_(wakeup) {}
     void WaitForInput(int maxMs) override;
 
-private:
+  private:
     const UdpPort& udp_;
     const SerialPort& serial_;
     Wakeup& wakeup_;

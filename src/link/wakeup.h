@@ -4,7 +4,7 @@
 namespace vantrel {
 
 class Wakeup {
-public:
+  public:
     Wakeup();
     ~Wakeup();
     Wakeup(const Wakeup&) = delete;
@@ -16,7 +16,7 @@ public:
     // Descriptor to poll for reading; -1 where the platform has none.
     int Fd() const { return fds_[0]; }
 
-private:
+  private:
     int fds_[2] = {-1, -1};
 };
 
