@@ -18,10 +18,6 @@ CaptureEngine::CaptureEngine() {
     }
 }
 
-float CaptureEngine::Sample(int channel, int index) const {
-    return static_cast<float>(frame::ReadFloatBE(Bytes(channel, index)));
-}
-
 bool CaptureEngine::Capture(const CaptureSetup& setup, Rng& rng) {
     const int depth = std::clamp(setup.depth, 0, kMaxSamples);
     const double dt = 1.0 / setup.sampleRate;
@@ -62,7 +58,6 @@ bool CaptureEngine::Capture(const CaptureSetup& setup, Rng& rng) {
         }
         filled_[ch] = count;
     }
-    startTime_ = start;
     return true;
 }
 

@@ -57,14 +57,10 @@ class CaptureEngine {
     const std::uint8_t* Bytes(int channel, int first) const {
         return memory_[channel].data() + 4 * static_cast<std::size_t>(first);
     }
-    float Sample(int channel, int index) const;
-    // Instrument time of sample 0 of the last capture.
-    double StartTime() const { return startTime_; }
 
   private:
     std::array<std::vector<std::uint8_t>, 2> memory_;
     std::array<int, 2> filled_{0, 0};
-    double startTime_ = 0.0;
 };
 
 }  // namespace vantrel::sim

@@ -9,7 +9,6 @@ namespace vantrel::sim {
 
 struct GpioLines {
     static constexpr int kLines = 10;
-    static constexpr std::uint16_t kMask = (1U << kLines) - 1U;
 
     std::atomic<std::uint16_t> xRow{0};  // the check-box registers 0x0140..0x0149
     std::atomic<std::uint16_t> yRow{0};  // the coils

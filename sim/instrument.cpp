@@ -32,8 +32,8 @@ constexpr std::uint16_t kMaxCoils = 2000;
 constexpr std::uint16_t kMaxCoilWrite = 0x7B0;
 constexpr std::uint8_t kFileReference = 6;
 constexpr std::uint16_t kFileNumber = 1;
-constexpr int kMaxSectors =
-    static_cast<int>(Instrument::kMaxFirmwareBytes / Instrument::kSectorBytes);
+// One bit per flash sector in the erase record.
+static_assert(Instrument::kMaxFirmwareBytes / Instrument::kSectorBytes <= 16);
 constexpr std::uint16_t kPresenceRunning = 1;
 constexpr std::uint16_t kPresenceBootLoader = 2;
 
@@ -93,7 +93,6 @@ Instrument::Instrument(InstrumentConfig config, InstrumentHooks hooks)
       hw_(Frontend::ForUnit(MixBits(config_.seed, MacBits(config_.mac)))),
       calib_(CalibTable::Defaults()),
       rng_(MixBits(config_.seed, 0x6E6F697365ULL)),
-      gpio_(std::make_shared<GpioLines>()),
       regs_(kRegisterSpace, 0),
       access_(kRegisterSpace, 0),
       program_(kMaxProgramBytes),
@@ -196,8 +195,8 @@ void Instrument::PowerOn() {
     std::copy(std::begin(generator), std::end(generator), regs_.begin() + kGeneratorBlock);
 
     std::fill(regs_.begin() + kGpioOutput, regs_.begin() + kGpioOutput + kGpioLines, 0);
-    gpio_->xRow.store(0);
-    gpio_->yRow.store(0);
+    gpio_.xRow.store(0);
+    gpio_.yRow.store(0);
 
     clockBase_ = QDateTime::currentDateTime();
     clockBase_.setTime(
@@ -302,9 +301,9 @@ std::size_t Instrument::Dispatch(const std::uint8_t* p, std::size_t n, const Pee
     }
     switch (function) {
         case kFnReadCoils:
-            return ReadBits(p, gpio_->yRow.load(), out);
+            return ReadBits(p, gpio_.yRow.load(), out);
         case kFnReadDiscrete:
-            return ReadBits(p, gpio_->xRow.load(), out);
+            return ReadBits(p, gpio_.xRow.load(), out);
         case kFnReadHolding:
             return ReadRegisters(p, out);
         case kFnWriteCoil: {
@@ -316,7 +315,7 @@ std::size_t Instrument::Dispatch(const std::uint8_t* p, std::size_t n, const Pee
             if (value != 0xFF00 && value != 0x0000) {
                 return Exception(function, kIllegalValue, out);
             }
-            GpioLines::SetBit(gpio_->yRow, coil, value == 0xFF00);
+            GpioLines::SetBit(gpio_.yRow, coil, value == 0xFF00);
             std::memcpy(out, p, 8);
             return 8;
         }
@@ -389,10 +388,10 @@ std::size_t Instrument::ReadRegisters(const std::uint8_t* p, std::uint8_t* out) 
         return Exception(kFnReadHolding, kIllegalValue, out);
     }
     if (first >= kWaveCh1 && first <= kWaveCh1 + kWaveBlockLast) {
-        return ReadWave(kFnReadHolding, 0, first - kWaveCh1, count, out);
+        return ReadWave(0, first - kWaveCh1, count, out);
     }
     if (first >= kWaveCh2 && first <= kWaveCh2 + kWaveBlockLast) {
-        return ReadWave(kFnReadHolding, 1, first - kWaveCh2, count, out);
+        return ReadWave(1, first - kWaveCh2, count, out);
     }
     if (first + count > kRegisterSpace) {
         return Exception(kFnReadHolding, kIllegalAddress, out);
@@ -412,15 +411,15 @@ std::size_t Instrument::ReadRegisters(const std::uint8_t* p, std::uint8_t* out) 
     return Finish(out, 3U + 2U * count);
 }
 
-std::size_t Instrument::ReadWave(std::uint8_t function, int channel, int block, std::uint16_t count,
+std::size_t Instrument::ReadWave(int channel, int block, std::uint16_t count,
                                  std::uint8_t* out) const {
     // The address counts blocks of 256 samples; a request takes up to one
     // block, two registers a sample.
     if (count > kWaveBlockRegisters || count % 2 != 0) {
-        return Exception(function, kIllegalValue, out);
+        return Exception(kFnReadHolding, kIllegalValue, out);
     }
     out[0] = kSlaveAddress;
-    out[1] = function;
+    out[1] = kFnReadHolding;
     out[2] = static_cast<std::uint8_t>(2 * count);
     std::memcpy(out + 3, capture_.Bytes(channel, block * kWaveBlockSamples), 2U * count);
     return Finish(out, 3U + 2U * count);
@@ -441,7 +440,7 @@ std::size_t Instrument::WriteCoils(const std::uint8_t* p, std::size_t n, std::ui
         return Exception(kFnWriteCoils, kIllegalAddress, out);
     }
     for (int i = 0; i < count; ++i) {
-        GpioLines::SetBit(gpio_->yRow, first + i, ((p[7 + i / 8] >> (i % 8)) & 1U) != 0);
+        GpioLines::SetBit(gpio_.yRow, first + i, ((p[7 + i / 8] >> (i % 8)) & 1U) != 0);
     }
     std::memcpy(out, p, 6);
     return Finish(out, 6);
@@ -587,7 +586,7 @@ void Instrument::AfterWrite(std::uint16_t first, int count, std::uint8_t& except
         for (int n = 0; n < kGpioLines; ++n) {
             x = static_cast<std::uint16_t>(x | ((regs_[kGpioOutput + n] & 1U) << n));
         }
-        gpio_->xRow.store(x);
+        gpio_.xRow.store(x);
     }
     if (Touches(first, count, kClock, kClockCount)) {
         // Registers not written keep the running time (CheckBlock used the
@@ -643,8 +642,8 @@ void Instrument::PrepareRead(std::uint16_t first, int count) {
         if (measurementStale_ || Now() - measuredAt_ >= kMeasureInterval) {
             Measure();
         }
-        regs_[kGpioWordX] = gpio_->xRow.load();
-        regs_[kGpioWordY] = gpio_->yRow.load();
+        regs_[kGpioWordX] = gpio_.xRow.load();
+        regs_[kGpioWordY] = gpio_.yRow.load();
     }
     if (Touches(first, count, kClock, kClockCount)) {
         const QDateTime now = clockBase_.addMSecs(

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -85,13 +84,10 @@ class Instrument {
     // unit (another CPU id, outputs and boot loader in their power-on state).
     void Unplug() { unplugged_ = true; }
     void Replug();
-    bool Unplugged() const { return unplugged_; }
 
     std::array<std::uint8_t, 12> CpuId() const;
-    const frame::Mac& Mac() const { return config_.mac; }
-    GpioLines& Gpio() { return *gpio_; }
-    std::shared_ptr<GpioLines> SharedGpio() { return gpio_; }
-    const CaptureEngine& Capture() const { return capture_; }
+    // Shared with the Lua interpreter's GPIO functions.
+    GpioLines& Gpio() { return gpio_; }
 
   private:
     enum class DacMode { Off, Generator, DcVoltage, RawVoltage, DcCurrent, RawCurrent };
@@ -102,8 +98,7 @@ class Instrument {
 
     std::size_t ReadBits(const std::uint8_t* p, std::uint16_t bits, std::uint8_t* out) const;
     std::size_t ReadRegisters(const std::uint8_t* p, std::uint8_t* out);
-    std::size_t ReadWave(std::uint8_t function, int channel, int block, std::uint16_t count,
-                         std::uint8_t* out) const;
+    std::size_t ReadWave(int channel, int block, std::uint16_t count, std::uint8_t* out) const;
     std::size_t WriteCoils(const std::uint8_t* p, std::size_t n, std::uint8_t* out);
     std::uint8_t WriteRegisters(std::uint16_t first, const std::uint16_t* words, int count);
     std::size_t FileRecord(const std::uint8_t* p, std::size_t n, std::uint8_t* out);
@@ -146,7 +141,7 @@ class Instrument {
     CalibTable calib_;
     CaptureEngine capture_;
     Rng rng_;
-    std::shared_ptr<GpioLines> gpio_;
+    GpioLines gpio_;
     std::chrono::steady_clock::time_point started_;
 
     std::vector<std::uint16_t> regs_;   // 65536 holding registers

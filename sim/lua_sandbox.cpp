@@ -109,10 +109,6 @@ LuaSandbox::~LuaSandbox() {
     }
 }
 
-const char* LuaSandbox::BuiltInProgram() {
-    return kBuiltIn;
-}
-
 void* LuaSandbox::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& sandbox = *static_cast<LuaSandbox*>(self);
     const std::size_t old = block != nullptr ? oldSize : 0;

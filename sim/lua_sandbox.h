@@ -41,10 +41,6 @@ class LuaSandbox {
     // From any thread: stops the current run and refuses further runs.
     void Cancel() { cancelled_.store(true); }
 
-    // The program the instrument comes with, defining the test functions
-    // that the command slots name by default.
-    static const char* BuiltInProgram();
-
   private:
     void Reset();
     void Run(std::string_view code, const char* chunkName);

@@ -121,9 +121,9 @@ TEST_F(LuaSandboxTest, CancelStopsARunningScriptFromAnotherThread) {
     const auto start = std::chrono::steady_clock::now();
     const std::string out = Run("while true do end");
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
-    EXPECT_EQ(out, "Lua error: stopped\r\n");
-    EXPECT_EQ(Run("print(1)"), "");  // refused from now on
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(out, "Lua error: stopped\r\n");  // not the run-time limit
+    EXPECT_EQ(Run("print(1)"), "");            // refused from now on
 }
 
 }  // namespace

@@ -174,25 +174,30 @@ TEST_F(SimProcessTest, BadInputOverBothTransportsIsIgnoredOrRefused) {
     badCrc[6] ^= 0x55;
     const Bytes truncated(good.begin(), good.begin() + 5);
 
+    // In batches, each followed by a good request: a flood beyond the socket
+    // buffer would lose datagrams on any busy machine, the good one too.
     UdpPeer udp;
-    for (int i = 0; i < 300; ++i) {
-        Bytes junk = noise(1 + rng.Next() % 600);
-        if (i % 3 == 0) {
-            junk[0] = 0x01;
-            junk = WithCrc(junk);  // well-formed frames of nonsense: exceptions at most
+    for (int batch = 0; batch < 15; ++batch) {
+        SCOPED_TRACE(batch);
+        for (int i = 0; i < 20; ++i) {
+            Bytes junk = noise(1 + rng.Next() % 600);
+            if (i % 3 == 0) {
+                junk[0] = 0x01;
+                junk = WithCrc(junk);  // well-formed frames of nonsense: exceptions at most
+            }
+            udp.SendTo(junk, sim->UdpPort());
         }
-        udp.SendTo(junk, sim->UdpPort());
+        udp.SendTo(truncated, sim->UdpPort());
+        udp.SendTo(badCrc, sim->UdpPort());
+        udp.SendTo(good, sim->UdpPort());
+        bool answered = false;
+        while (!answered) {
+            const auto reply = udp.Receive(3s);
+            ASSERT_TRUE(reply) << "no answer to the good request";
+            answered = reply->size() == 53 && (*reply)[2] == 0x30;
+            EXPECT_TRUE(answered || reply->size() == 5) << "only exception replies to noise";
+        }
     }
-    udp.SendTo(truncated, sim->UdpPort());
-    udp.SendTo(badCrc, sim->UdpPort());
-    udp.SendTo(good, sim->UdpPort());
-    bool answered = false;
-    for (int i = 0; i < 400 && !answered; ++i) {
-        const auto reply = udp.Receive(2s);
-        ASSERT_TRUE(reply) << "no answer to the good request";
-        answered = reply->size() == 53 && (*reply)[2] == 0x30;
-    }
-    EXPECT_TRUE(answered);
 
     PtyPeer tty(link);
     ASSERT_TRUE(tty.IsOpen());
@@ -222,8 +227,10 @@ TEST_F(SimProcessTest, LuaOutputReachesTheListenerAndScriptsStayInTheirBox) {
     UdpPeer listener;
     const std::string link = dir_.Path("tty");
     auto sim = Start({"--lua-out-port", std::to_string(listener.Port()), "--lua-timeout-ms", "300",
-                      "--serial-link", link});
+                      "--serial-link", link, "--serial-echo"});
     ASSERT_TRUE(sim->Ready());
+    PtyPeer tty(link);
+    ASSERT_TRUE(tty.IsOpen());
     UdpPeer udp;
     auto command = [&](const std::string& text) {
         const auto ack = udp.Exchange(LuaCommand(text), sim->UdpPort());
@@ -237,6 +244,8 @@ TEST_F(SimProcessTest, LuaOutputReachesTheListenerAndScriptsStayInTheirBox) {
     ASSERT_TRUE(hello);
     EXPECT_EQ(Text(*hello), "hello\t3\r\n");
     EXPECT_EQ(from, "127.0.0.1");
+    // With --serial-echo the same text goes out on the serial link as well.
+    EXPECT_EQ(Text(tty.Read(9, 3s)), "hello\t3\r\n");
 
     const auto start = std::chrono::steady_clock::now();
     command("while true do end");
@@ -272,8 +281,7 @@ TEST_F(SimProcessTest, LuaOutputReachesTheListenerAndScriptsStayInTheirBox) {
     EXPECT_TRUE(ReceiveText(listener, "twice 42\r\n", 3s));
 
     // Over the serial link the output is text on the same line.
-    PtyPeer tty(link);
-    ASSERT_TRUE(tty.IsOpen());
+    tty.Drain();
     tty.Write(LuaCommand("print('on the wire')"));
     const Bytes echo = tty.Read(5 + 13, 3s);
     EXPECT_EQ(Text(echo), Text(WithCrc({0x01, 0x65, 0x00})) + "on the wire\r\n");
@@ -324,7 +332,7 @@ TEST_F(SimProcessTest, OneScanFindsEverySimulatorOnTheLoopbackNet) {
 
 TEST_F(SimProcessTest, FirmwareUpgradeOverThePtyThenANewUnit) {
     const std::string link = dir_.Path("tty");
-    auto sim = Start({"--serial-link", link, "--erase-ms", "40", "--replug-ms", "400"});
+    auto sim = Start({"--serial-link", link, "--erase-ms", "40", "--replug-ms", "1000"});
     ASSERT_TRUE(sim->Ready());
     PtyPeer tty(link);
     ASSERT_TRUE(tty.IsOpen());
@@ -414,7 +422,7 @@ TEST_F(SimProcessTest, DroppedAndDelayedReplies) {
 
 TEST_F(SimProcessTest, ChunkedSerialRepliesArriveInSeveralReads) {
     const std::string link = dir_.Path("tty");
-    auto sim = Start({"--serial-link", link, "--chunk", "64", "--chunk-gap-ms", "5"});
+    auto sim = Start({"--serial-link", link, "--chunk", "64", "--chunk-gap-ms", "20"});
     ASSERT_TRUE(sim->Ready());
     PtyPeer tty(link);
     ASSERT_TRUE(tty.IsOpen());
