@@ -66,6 +66,16 @@ TEST_F(CommLoopTest, PortTextIsConvertedAtEverySend) {
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
 }
 
+TEST_F(CommLoopTest, ReceiveErrorIsLoggedAndTheStepStillRuns) {
+    h.udp.failReceive = true;
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    h.Run(2);
+    EXPECT_EQ(h.udp.sent.size(), 1u);
+    const auto lines = h.events.LinesOf(LogTarget::Main);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], QStringLiteral("读取数据异常"));
+}
+
 TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
     h.Change([](LinkSettings& s) { s.commInterface = 2; });
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);

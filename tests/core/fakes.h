@@ -125,6 +125,9 @@ class FakeUdp final : public UdpPort {
         }
     }
     std::size_t Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) override {
+        if (failReceive) {
+            throw LinkError("receive failed");
+        }
         if (incoming.empty() || incoming.front().at > clock_.now) {
             return 0;
         }
@@ -142,6 +145,7 @@ class FakeUdp final : public UdpPort {
 
     std::vector<Datagram> sent;
     std::function<void(const Datagram&)> onSend;
+    bool failReceive = false;
 
   private:
     struct Incoming {

@@ -254,23 +254,32 @@ TEST(LinkOverUdp, FramesSentAtOnceAndTasksReachTheInstrumentDuringTheCycle) {
     }));
     ASSERT_TRUE(link.Inbox().SendWriteRegister(reg::kRunFlag, 0));
     link.Inbox().QueueWriteRegister(reg::kDcVoltage, 1234);
+    auto acked = [&](std::uint16_t r, std::uint16_t value) {
+        std::lock_guard lock(events.mutex);
+        return std::any_of(events.acks.begin(), events.acks.end(),
+                           [&](const auto& a) { return a.reg == r && a.value == value; });
+    };
+    ASSERT_TRUE(WaitFor([&] { return acked(reg::kRunFlag, 0) && acked(reg::kDcVoltage, 1234); }));
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(events.mutex);
         return !events.tasks.empty();
     }));
+    // The cycle goes on afterwards.
+    const int captures = [&] {
+        std::lock_guard lock(events.mutex);
+        return events.captures;
+    }();
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(events.mutex);
-        return events.acks.size() >= 4;
+        return events.captures > captures;
     }));
     link.Stop();
     const auto received = peer.Received();
-    EXPECT_NE(std::find(received.begin(), received.end(), Request{0x06, reg::kRunFlag, 0}),
-              received.end());
+    EXPECT_EQ(std::count(received.begin(), received.end(), Request{0x06, reg::kRunFlag, 0}), 1);
+    EXPECT_EQ(std::count(received.begin(), received.end(), Request{0x06, reg::kDcVoltage, 1234}),
+              1);
     std::lock_guard lock(events.mutex);
     EXPECT_EQ(events.tasks[0], (std::pair<std::int32_t, bool>{kTaskWriteSingle, true}));
-    EXPECT_TRUE(std::any_of(events.acks.begin(), events.acks.end(), [](const auto& a) {
-        return a.reg == reg::kDcVoltage && a.value == 1234;
-    }));
 }
 
 // Reports handed to the main thread arrive there, also while the main thread
