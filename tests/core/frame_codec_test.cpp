@@ -36,6 +36,41 @@ TEST(Crc, CheckValueGoesOutLowByteFirstAndValidatesToZero) {
     EXPECT_FALSE(frame::CrcValid(b.data(), 1));
 }
 
+// CRC-16/MODBUS bit by bit, as the standard defines it.
+std::uint16_t ReferenceCrc(const std::uint8_t* bytes, std::size_t length) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                  : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+TEST(Crc, AgreesWithTheBitwiseDefinitionAtEveryLength) {
+    Bytes data(2100);
+    std::uint32_t x = 12345;
+    for (std::uint8_t& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    for (std::size_t n = 0; n <= data.size(); n = n < 80 ? n + 1 : n * 3 / 2) {
+        Bytes f(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+        f = WithCrc(f);
+        const std::uint16_t ref = ReferenceCrc(data.data(), n);
+        ASSERT_EQ(f[n], ref & 0xFF) << n;
+        ASSERT_EQ(f[n + 1], ref >> 8) << n;
+        ASSERT_TRUE(frame::CrcValid(f.data(), f.size())) << n;
+    }
+    for (const std::size_t n : {467u, 1027u, 2046u}) {
+        Bytes f = WithCrc(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n)));
+        const std::uint16_t ref = ReferenceCrc(data.data(), n);
+        EXPECT_EQ(f[n] | (f[n + 1] << 8), ref) << n;
+    }
+}
+
 TEST(Builders, ReadAndWriteSingleMatchKnownFrames) {
     std::uint8_t out[kMaxFrame];
     EXPECT_EQ(Built(frame::BuildReadRegisters(out, 0x0008, 24), out),

@@ -224,6 +224,8 @@ TEST_F(HandlerTest, ExceptionRepliesNeverCompleteARequest) {
         SCOPED_TRACE(int{c.function});
         events.logs.clear();
         Feed(ExceptionReply(c.function, 0x02));
+        ASSERT_FALSE(events.exceptions.empty());
+        EXPECT_EQ(events.exceptions.back(), std::make_pair(c.function, std::uint8_t{0x02}));
         EXPECT_FALSE(state.ReplyReceived);
         EXPECT_EQ(state.RxLength, 0u);
         if (c.logged != nullptr) {
