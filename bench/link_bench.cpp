@@ -2,7 +2,8 @@
 // request-reply loop that sends the same requests to the same simulator, and
 // the CPU the communication thread uses while idle.
 //
-//   link_bench [--seconds S]   (S per measurement, default 1)
+//   link_bench [--seconds S] [--port P]   (S per measurement, default 1; P the
+//   simulator's loopback port, default 34010)
 //
 // Prints, last, one figure per line as `name: value`.
 
@@ -37,8 +38,6 @@ namespace {
 using namespace vantrel;
 using Clock = std::chrono::steady_clock;
 
-constexpr quint16 kPort = 34010;
-
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -46,9 +45,9 @@ double Seconds(Clock::duration d) {
 // The simulator the two loops talk to, started once for the whole run.
 class Simulator {
   public:
-    Simulator() {
+    explicit Simulator(quint16 port) {
         process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kPort)});
+        process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(port)});
         process_.start();
         if (!process_.waitForReadyRead(5000) || !process_.readLine().startsWith("ready udp")) {
             throw std::runtime_error("vantrel-sim did not start");
@@ -67,10 +66,10 @@ class Simulator {
 // one request at a time.
 class PlainLoop {
   public:
-    PlainLoop() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    explicit PlainLoop(quint16 port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
-        peer.sin_port = htons(kPort);
+        peer.sin_port = htons(port);
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         timeval timeout{1, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -147,20 +146,20 @@ class CaptureCounter final : public LinkEvents {
     CaptureHandOver& capture_;
 };
 
-LinkSettings UdpSettings() {
+LinkSettings UdpSettings(quint16 port) {
     LinkSettings s;
     s.commInterface = 0;
     s.ipAddress = QStringLiteral("127.0.0.1");
-    s.portText = QString::number(kPort);
+    s.portText = QString::number(port);
     return s;
 }
 
-double LoopCyclesPerSecond(int depthIndex, double seconds) {
+double LoopCyclesPerSecond(quint16 port, int depthIndex, double seconds) {
     LinkInbox inbox;
     CaptureHandOver capture;
     CaptureCounter counter(capture);
     LinkThread thread(inbox, capture, counter);
-    LinkSettings settings = UdpSettings();
+    LinkSettings settings = UdpSettings(port);
     settings.depthIndex = depthIndex;
     inbox.Publish(settings);
     thread.start();
@@ -193,12 +192,12 @@ double ProcessCpuSeconds() {
 }
 
 // CPU of the communication thread with nothing to do; the main thread sleeps.
-double IdleCpuPercent(double seconds) {
+double IdleCpuPercent(quint16 port, double seconds) {
     LinkInbox inbox;
     CaptureHandOver capture;
     LinkEvents events;
     LinkThread thread(inbox, capture, events);
-    inbox.Publish(UdpSettings());
+    inbox.Publish(UdpSettings(port));
     thread.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const double before = ProcessCpuSeconds();
@@ -211,10 +210,10 @@ double IdleCpuPercent(double seconds) {
 }
 
 // The command line's own capture rate at 16K, as it reports it.
-double CliCapturesPerSecond(int count) {
+double CliCapturesPerSecond(quint16 port, int count) {
     QProcess cli;
     cli.start(QStringLiteral(VANTREL_CLI_PATH),
-              {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kPort),
+              {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(port),
                QStringLiteral("capture"), QStringLiteral("--depth"), QStringLiteral("16384"),
                QStringLiteral("--count"), QString::number(count)});
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
@@ -230,14 +229,17 @@ double CliCapturesPerSecond(int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     double seconds = 1.0;
+    quint16 port = 34010;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--port") == 0) {
+            port = static_cast<quint16>(std::atoi(argv[i + 1]));
         }
     }
     try {
-        Simulator sim;
-        PlainLoop plain;
+        Simulator sim(port);
+        PlainLoop plain(port);
         // Rounds alternate the two loops so that load from elsewhere on the
         // machine falls on both alike; the median round is reported.
         constexpr int kRounds = 5;
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
             std::vector<Figures> rounds;
             for (int r = 0; r < kRounds; ++r) {
                 const double p = plain.CyclesPerSecond(depthIndex, seconds);
-                const double l = LoopCyclesPerSecond(depthIndex, seconds);
+                const double l = LoopCyclesPerSecond(port, depthIndex, seconds);
                 rounds.push_back({p, l, l / p});
             }
             std::sort(rounds.begin(), rounds.end(),
@@ -257,8 +259,8 @@ int main(int argc, char** argv) {
         };
         const Figures f1k = measure(0);
         const Figures f16k = measure(4);
-        const double cli16k = CliCapturesPerSecond(static_cast<int>(f16k.plain * seconds));
-        const double idle = IdleCpuPercent(5.0);
+        const double cli16k = CliCapturesPerSecond(port, static_cast<int>(f16k.plain * seconds));
+        const double idle = IdleCpuPercent(port, 5.0);
 
         std::printf("plain_cycles_per_s_1k: %.1f\n", f1k.plain);
         std::printf("loop_cycles_per_s_1k: %.1f\n", f1k.loop);

@@ -39,14 +39,17 @@ void LinkInbox::QueueWriteRegister(std::uint16_t reg, std::uint16_t value) {
     Queue(t);
 }
 
-void LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+    if (words.size() > frame::kMaxWriteWords) {
+        return false;
+    }
     QueuedTask t;
     t.QueuedTaskCode = kTaskWriteMultiple;
     t.QueuedRegister = reg;
-    const std::size_t n = std::min(words.size(), std::size_t{frame::kMaxWriteWords});
-    t.QueuedCount = static_cast<std::uint16_t>(n);
-    std::copy_n(words.begin(), n, t.QueuedWords.begin());
+    t.QueuedCount = static_cast<std::uint16_t>(words.size());
+    std::copy(words.begin(), words.end(), t.QueuedWords.begin());
     Queue(t);
+    return true;
 }
 
 void LinkInbox::QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
@@ -75,7 +78,7 @@ void LinkInbox::QueueScan() {
 }
 
 bool LinkInbox::QueueLuaDownload(std::span<const std::uint8_t> file) {
-    if (file.empty() || file.size() > kLuaFileCapacity) {
+    if (file.size() > kLuaFileCapacity) {
         return false;
     }
     QueuedTask t;

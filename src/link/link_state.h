@@ -112,12 +112,14 @@ class LinkInbox {
     // The one-slot queue: a task queued before the sequencer took the last
     // one replaces it. Fields first, TaskPending last.
     void QueueWriteRegister(std::uint16_t reg, std::uint16_t value);
-    void QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
+    // Refuses (false, nothing queued) more words than one 10H frame carries.
+    bool QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
     void QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
                          std::span<const std::uint8_t> bytes);
     void QueueReadRegisters(std::uint16_t reg, std::uint16_t count);
     void QueueScan();
-    // Returns false (nothing queued) for an empty file or one above 1 MiB.
+    // Returns false (nothing queued) for a file above 1 MiB. An empty file
+    // goes out as one block of length 0.
     bool QueueLuaDownload(std::span<const std::uint8_t> file);
 
     bool TaskPending() const { return pending_.load(std::memory_order_acquire); }

@@ -94,15 +94,6 @@ void AppendCrc(std::uint8_t* bytes, std::size_t length) {
     bytes[length + 1] = static_cast<std::uint8_t>(crc & 0xFF);
 }
 
-std::uint16_t ReadU16BE(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-std::uint32_t ReadU32BE(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
 void WriteU16BE(std::uint16_t value, std::uint8_t* p) {
     p[0] = static_cast<std::uint8_t>(value >> 8);
     p[1] = static_cast<std::uint8_t>(value & 0xFF);
@@ -113,11 +104,6 @@ void WriteU32BE(std::uint32_t value, std::uint8_t* p) {
     p[1] = static_cast<std::uint8_t>(value >> 16);
     p[2] = static_cast<std::uint8_t>(value >> 8);
     p[3] = static_cast<std::uint8_t>(value);
-}
-
-double ReadFloatBE(const std::uint8_t* p) {
-    const float f = std::bit_cast<float>(ReadU32BE(p));
-    return std::isnan(f) ? 0.0 : static_cast<double>(f);
 }
 
 void WriteFloatBE(float value, std::uint8_t* p) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,13 +35,24 @@ bool CrcValid(const std::uint8_t* bytes, std::size_t length);
 // Appends the CRC of bytes[0..length) at bytes[length], bytes[length + 1].
 void AppendCrc(std::uint8_t* bytes, std::size_t length);
 
-std::uint16_t ReadU16BE(const std::uint8_t* p);
-std::uint32_t ReadU32BE(const std::uint8_t* p);
+// The readers are inline: decoders call them for every sample of a capture.
+inline std::uint16_t ReadU16BE(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+inline std::uint32_t ReadU32BE(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
 void WriteU16BE(std::uint16_t value, std::uint8_t* p);
 void WriteU32BE(std::uint32_t value, std::uint8_t* p);
 // IEEE-754 single precision, high byte first, widened to double. A NaN
 // pattern reads as 0, as the instrument's tools always did.
-double ReadFloatBE(const std::uint8_t* p);
+inline double ReadFloatBE(const std::uint8_t* p) {
+    const float f = std::bit_cast<float>(ReadU32BE(p));
+    return std::isnan(f) ? 0.0 : static_cast<double>(f);
+}
 void WriteFloatBE(float value, std::uint8_t* p);
 // A float as two registers, high half first.
 std::array<std::uint16_t, 2> FloatToWords(float value);

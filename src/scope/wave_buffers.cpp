@@ -40,7 +40,8 @@ bool StoreWaveBlock(const std::uint8_t* frame, std::size_t length, std::uint16_t
     const std::uint16_t base = channel == 0 ? reg::kWaveCh1 : reg::kWaveCh2;
     const std::size_t first =
         static_cast<std::size_t>(pendingRegister - base) * reg::kWaveBlockSamples;
-    StoreFloats(frame + 3, first, floats, channel == 0 ? buffers.WaveBufferCH1 : buffers.WaveBufferCH2);
+    StoreFloats(frame + 3, first, floats,
+                channel == 0 ? buffers.WaveBufferCH1 : buffers.WaveBufferCH2);
     return true;
 }
 
@@ -54,7 +55,8 @@ bool StoreSampleData(const std::uint8_t* frame, std::size_t length, WaveBuffers&
     if (channel > 1 || length < 11 + 4 * count) {
         return false;
     }
-    StoreFloats(frame + 9, first, count, channel == 0 ? buffers.WaveBufferCH1 : buffers.WaveBufferCH2);
+    StoreFloats(frame + 9, first, count,
+                channel == 0 ? buffers.WaveBufferCH1 : buffers.WaveBufferCH2);
     return true;
 }
 

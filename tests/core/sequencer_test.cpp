@@ -246,7 +246,8 @@ TEST_P(LuaDownload, FileGoesOutInBlocksOfAtMost1024Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LuaDownload,
                          ::testing::Values(LuaCase{2500, {1024, 1024, 452}}, LuaCase{1024, {1024}},
-                                           LuaCase{1025, {1024, 1}}, LuaCase{7, {7}}));
+                                           LuaCase{1025, {1024, 1}}, LuaCase{7, {7}},
+                                           LuaCase{0, {0}}));
 
 TEST_F(SequencerTest, UnansweredLuaBlockAbandonsTheDownload) {
     h.answer = false;
@@ -259,7 +260,7 @@ TEST_F(SequencerTest, UnansweredLuaBlockAbandonsTheDownload) {
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskLuaDownload, false}));
     EXPECT_GT(h.clock.now - start, 500u);
     EXPECT_LT(h.clock.now - start, 510u);
-    EXPECT_FALSE(h.inbox.QueueLuaDownload({}));
+    EXPECT_FALSE(h.inbox.QueueLuaDownload(Bytes(kLuaFileCapacity + 1, 'x')));
 }
 
 TEST_F(SequencerTest, ScanBroadcastsAndRecordsAnswersFromAnyoneFor100Ms) {
