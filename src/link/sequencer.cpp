@@ -81,6 +81,28 @@ void Sequencer::FinishTask(std::int32_t code, Tick limit) {
     }
 }
 
+void Sequencer::SendWaveBlock(std::int32_t next) {
+    if (TaskCheck()) {
+        return;
+    }
+    send_.SendReadRegisters(WaveBlockRegister, reg::kWaveBlockRegisters);
+    Send(next);
+}
+
+void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
+                               Tick limit, const LinkSettings& settings) {
+    if (s_.ReplyReceived) {
+        ++WaveBlockRegister;
+        // The depth is read again after every block, as the list may change.
+        depth_ = SampleDepth(settings.depthIndex);
+        s_.SeqStep =
+            WaveBlockRegister < channelBase + depth_ / reg::kWaveBlockSamples ? more : done;
+    }
+    if (Elapsed(limit)) {
+        s_.SeqStep = 0;
+    }
+}
+
 void Sequencer::Idle(const LinkSettings& settings) {
     std::vector<std::uint8_t>& file = LuaFileData;
     if (inbox_.TakeTask(task_, file)) {
@@ -129,44 +151,22 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             }
             break;
         case 103:
-            if (TaskCheck()) {
-                break;
-            }
-            send_.SendReadRegisters(WaveBlockRegister, reg::kWaveBlockRegisters);
-            Send(104);
+            SendWaveBlock(104);
             break;
         case 104:
-            if (s_.ReplyReceived) {
-                ++WaveBlockRegister;
-                depth_ = SampleDepth(settings.depthIndex);
-                s_.SeqStep =
-                    WaveBlockRegister < reg::kWaveCh1 + depth_ / reg::kWaveBlockSamples ? 103 : 105;
-            }
-            if (Elapsed(kCh1BlockTimeoutMs)) {
-                s_.SeqStep = 0;
-            }
+            AwaitWaveBlock(reg::kWaveCh1, 103, 105, kCh1BlockTimeoutMs, settings);
             break;
         case 105:
             WaveBlockRegister = reg::kWaveCh2;
             s_.SeqStep = 106;
             break;
         case 106:
-            if (TaskCheck()) {
-                break;
-            }
-            send_.SendReadRegisters(WaveBlockRegister, reg::kWaveBlockRegisters);
-            Send(107);
+            SendWaveBlock(107);
             break;
         case 107:
-            if (s_.ReplyReceived) {
-                ++WaveBlockRegister;
-                depth_ = SampleDepth(settings.depthIndex);
-                s_.SeqStep =
-                    WaveBlockRegister < reg::kWaveCh2 + depth_ / reg::kWaveBlockSamples ? 106 : 108;
-            }
-            if (Elapsed(kShortTimeoutMs)) {
-                s_.SeqStep = 0;
-            }
+            // A CH2 block has far less time than a CH1 block, which may wait
+            // for the trigger.
+            AwaitWaveBlock(reg::kWaveCh2, 106, 108, kShortTimeoutMs, settings);
             break;
         case 108:
             capture_.Publish(waves_.WaveBufferCH1, waves_.WaveBufferCH2, depth_);

@@ -60,6 +60,11 @@ class Sequencer {
     bool Elapsed(Tick limit) const;
     void Wait(std::int32_t onReply, Tick limit, std::int32_t onTimeout);
     void FinishTask(std::int32_t code, Tick limit);
+    // One wave-block request, and its wait: the next block, or `done` after
+    // the last block of the depth.
+    void SendWaveBlock(std::int32_t next);
+    void AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done, Tick limit,
+                        const LinkSettings& settings);
 
     LinkState& s_;
     LinkInbox& inbox_;
