@@ -306,14 +306,20 @@ void WriteFile(const QString& path, qint64 size) {
 void CheckLuaDownload(const QString& where, const QString& target) {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.lua"));
+    const QString empty = dir.filePath(QStringLiteral("empty.lua"));
     const QString large = dir.filePath(QStringLiteral("large.lua"));
     WriteFile(good, 2500);
+    WriteFile(empty, 0);
     WriteFile(large, 32769);
+    // An empty file goes out as one empty block and is downloaded like any other.
+    for (const QString& file : {good, empty}) {
+        const CliRun ok =
+            RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), file}));
+        ASSERT_EQ(ok.exitCode, 0) << file.toStdString() << ": " << ok.err.toStdString();
+        EXPECT_EQ(ok.out, QStringLiteral("下载成功\n"));
+    }
     CliRun r =
-        RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), good}));
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("下载成功\n"));
-    r = RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), large}));
+        RunCli(With(where, target, {QStringLiteral("lua"), QStringLiteral("download"), large}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("文件过大(>32K)\n"));
     r = RunCli(With(where, target,

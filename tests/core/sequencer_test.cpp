@@ -247,7 +247,10 @@ TEST_P(LuaDownload, FileGoesOutInBlocksOfAtMost1024Bytes) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LuaDownload,
                          ::testing::Values(LuaCase{2500, {1024, 1024, 452}}, LuaCase{1024, {1024}},
                                            LuaCase{1025, {1024, 1}}, LuaCase{7, {7}},
-                                           LuaCase{0, {0}}));
+                                           LuaCase{0, {0}}),
+                         [](const ::testing::TestParamInfo<LuaCase>& param) {
+                             return "bytes" + std::to_string(param.param.length);
+                         });
 
 TEST_F(SequencerTest, UnansweredLuaBlockAbandonsTheDownload) {
     h.answer = false;
