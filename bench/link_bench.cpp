@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "bench/sim_process.h"
 #include "link/link_events.h"
 #include "link/link_thread.h"
 #include "link/modbus_frame.h"
@@ -41,26 +42,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
-
-// The simulator the two loops talk to, started once for the whole run.
-class Simulator {
-  public:
-    explicit Simulator(quint16 port) {
-        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(port)});
-        process_.start();
-        if (!process_.waitForReadyRead(5000) || !process_.readLine().startsWith("ready udp")) {
-            throw std::runtime_error("vantrel-sim did not start");
-        }
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(2000);
-    }
-
-  private:
-    QProcess process_;
-};
 
 // A blocking UDP request-reply loop: the fastest a client can fetch captures
 // one request at a time.
@@ -238,7 +219,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        Simulator sim(port);
+        const bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), port);
         PlainLoop plain(port);
         // Rounds alternate the two loops so that load from elsewhere on the
         // machine falls on both alike; the median round is reported.

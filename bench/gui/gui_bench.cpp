@@ -34,6 +34,7 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
+#include "bench/sim_process.h"
 #include "link/modbus_frame.h"
 #include "registers/register_map.h"
 #include "scope/wave_buffers.h"
@@ -143,33 +144,13 @@ PlotFigures MeasureDecodeAndPlot(int rounds) {
     return {Median(decode), Median(plot), Median(total)};
 }
 
-class Simulator {
-  public:
-    Simulator() {
-        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments(
-            {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kSimPort)});
-        process_.start();
-        if (!process_.waitForReadyRead(5000) || !process_.readLine().startsWith("ready udp")) {
-            throw std::runtime_error("vantrel-sim did not start");
-        }
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(2000);
-    }
-
-  private:
-    QProcess process_;
-};
-
 struct LiveFigures {
     double capturesPerSecond;
     double idleCpuPercent;
 };
 
 LiveFigures MeasureLive(int seconds) {
-    Simulator sim;
+    const vantrel::bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), kSimPort);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
