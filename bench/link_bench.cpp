@@ -198,11 +198,14 @@ double CliCapturesPerSecond(quint16 port, int count) {
                QStringLiteral("capture"), QStringLiteral("--depth"), QStringLiteral("16384"),
                QStringLiteral("--count"), QString::number(count)});
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
-        return -1;
+        throw std::runtime_error("vantrel-cli capture failed");
     }
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     const auto match = QRegularExpression(QStringLiteral("captures_per_s: ([0-9.]+)")).match(out);
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+    if (!match.hasMatch()) {
+        throw std::runtime_error("vantrel-cli printed no captures_per_s");
+    }
+    return match.captured(1).toDouble();
 }
 
 }  // namespace
@@ -221,38 +224,45 @@ int main(int argc, char** argv) {
     try {
         const bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), port);
         PlainLoop plain(port);
-        // Rounds alternate the two loops so that load from elsewhere on the
-        // machine falls on both alike; the median round is reported.
+        // Rounds alternate the plain loop and the contender so that load from
+        // elsewhere on the machine falls on both alike; the median round is
+        // reported.
         constexpr int kRounds = 5;
         struct Figures {
-            double plain, loop, ratio;
+            double plain, other, ratio;
         };
-        auto measure = [&](int depthIndex) {
+        auto measure = [&](int depthIndex, auto&& contender) {
             std::vector<Figures> rounds;
             for (int r = 0; r < kRounds; ++r) {
                 const double p = plain.CyclesPerSecond(depthIndex, seconds);
-                const double l = LoopCyclesPerSecond(port, depthIndex, seconds);
-                rounds.push_back({p, l, l / p});
+                const double o = contender(p);
+                rounds.push_back({p, o, o / p});
             }
             std::sort(rounds.begin(), rounds.end(),
                       [](const Figures& a, const Figures& b) { return a.ratio < b.ratio; });
             return rounds[kRounds / 2];
         };
-        const Figures f1k = measure(0);
-        const Figures f16k = measure(4);
-        const double cli16k = CliCapturesPerSecond(port, static_cast<int>(f16k.plain * seconds));
+        auto loop = [&](int depthIndex) {
+            return
+                [&, depthIndex](double) { return LoopCyclesPerSecond(port, depthIndex, seconds); };
+        };
+        const Figures f1k = measure(0, loop(0));
+        const Figures f16k = measure(4, loop(4));
+        // The command line runs as long as the plain loop did.
+        const Figures cli = measure(4, [&](double plainRate) {
+            return CliCapturesPerSecond(port, static_cast<int>(plainRate * seconds));
+        });
         const double idle = IdleCpuPercent(port, 5.0);
 
         std::printf("plain_cycles_per_s_1k: %.1f\n", f1k.plain);
-        std::printf("loop_cycles_per_s_1k: %.1f\n", f1k.loop);
+        std::printf("loop_cycles_per_s_1k: %.1f\n", f1k.other);
         std::printf("ratio_1k: %.3f\n", f1k.ratio);
         std::printf("plain_cycles_per_s_16k: %.1f\n", f16k.plain);
-        std::printf("loop_cycles_per_s_16k: %.1f\n", f16k.loop);
+        std::printf("loop_cycles_per_s_16k: %.1f\n", f16k.other);
         std::printf("ratio_16k: %.3f\n", f16k.ratio);
-        if (cli16k > 0) {
-            std::printf("cli_captures_per_s_16k: %.1f\n", cli16k);
-            std::printf("cli_ratio_16k: %.3f\n", cli16k / f16k.plain);
-        }
+        std::printf("cli_plain_cycles_per_s_16k: %.1f\n", cli.plain);
+        std::printf("cli_captures_per_s_16k: %.1f\n", cli.other);
+        std::printf("cli_ratio_16k: %.3f\n", cli.ratio);
         std::printf("idle_cpu_percent: %.3f\n", idle);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "link_bench: %s\n", e.what());
