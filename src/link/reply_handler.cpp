@@ -30,8 +30,12 @@ int ExceptionRule(const std::uint8_t* p, std::size_t n) {
     return CrcValid(p, 5) ? 5 : -1;
 }
 
-// A frame of fixed length `len`.
+// A frame of fixed length `len`. A length beyond the receive buffer can
+// never arrive whole: waiting for it would stall the link for good.
 int FixedRule(const std::uint8_t* p, std::size_t n, std::size_t len) {
+    if (len > kRxBufferSize) {
+        return -1;
+    }
     if (n >= len) {
         return CrcValid(p, len) ? static_cast<int>(len) : -1;
     }

@@ -130,6 +130,24 @@ TEST_F(HandlerTest, DamagedFrameIsDiscardedWithEverythingAfterIt) {
     EXPECT_EQ(state.RxLength, 0u);
 }
 
+// Headers that promise more bytes than the receive buffer holds are dropped
+// at once; kept, they would swallow every later reply.
+TEST_F(HandlerTest, FramesLongerThanTheBufferAreDiscarded) {
+    const Bytes headers[] = {
+        {0x01, 0x61, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF},        // 61H, 65535 samples
+        {0x01, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0xFF, 0xF0},  // 64H, 65520 bytes
+        {0x01, 0x65, 0xFF, 0xF0},                                      // 65H, 65520 bytes
+    };
+    for (const Bytes& h : headers) {
+        SCOPED_TRACE(static_cast<int>(h[1]));
+        Feed(h);
+        EXPECT_EQ(state.RxLength, 0u);
+        Feed(WriteSingleAck(0x0081, 1));
+        EXPECT_TRUE(state.ReplyReceived);
+        state.ReplyReceived = false;
+    }
+}
+
 TEST_F(HandlerTest, BytesOfAnotherAddressAreDiscarded) {
     Feed({0x02, 0x06, 0x00, 0x81, 0x00, 0x01, 0x00});
     EXPECT_EQ(state.RxLength, 0u);
