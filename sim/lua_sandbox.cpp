@@ -150,6 +150,9 @@ void LuaSandbox::Reset() {
     lua_getglobal(L_, "load");
     lua_pushcclosure(L_, &LuaSandbox::LuaLoadText, 1);
     lua_setglobal(L_, "load");
+    lua_getglobal(L_, "setmetatable");
+    lua_pushcclosure(L_, &LuaSandbox::LuaSetMetatable, 1);
+    lua_setglobal(L_, "setmetatable");
 
     const luaL_Reg functions[] = {
         {"print", &LuaSandbox::LuaPrint},
@@ -322,6 +325,26 @@ int LuaSandbox::LuaGpioToggle(lua_State* L) {
     const int line = CheckLine(L, 1);
     From(L).gpio_.yRow.fetch_xor(static_cast<std::uint16_t>(1U << line));
     return 0;
+}
+
+int LuaSandbox::LuaSetMetatable(lua_State* L) {
+    // The interpreter runs finalizers with the hook switched off, also when
+    // it closes, so a __gc that loops would hold the Lua thread for good.
+    // A table only gets a finalizer if its metatable has __gc when it is
+    // set; a field added later does nothing.
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_istable(L, 2)) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL) {
+            return luaL_argerror(L, 2, "finalizers (__gc) are not available");
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
 }
 
 int LuaSandbox::LuaLoadText(lua_State* L) {

@@ -62,6 +62,7 @@ class LuaSandbox {
     static int LuaGpioRead(lua_State* L);
     static int LuaGpioToggle(lua_State* L);
     static int LuaLoadText(lua_State* L);
+    static int LuaSetMetatable(lua_State* L);
 
     GpioLines& gpio_;
     Limits limits_;

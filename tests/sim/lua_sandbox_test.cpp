@@ -92,6 +92,25 @@ TEST_F(LuaSandboxTest, ScriptsCannotReachTheHost) {
     EXPECT_EQ(Run("local env = {} load('y = 5', 'c', 'b', env)() print(env.y, y)"), "5\tnil\r\n");
 }
 
+TEST_F(LuaSandboxTest, FinalizersCannotRunPastTheHook) {
+    // Finalizers run with the hook off: a looping __gc would never be stopped.
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out =
+        Run("setmetatable({}, {__gc = function() while true do end end}) collectgarbage()");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_NE(out.find("finalizers (__gc) are not available"), std::string::npos) << out;
+    // Adding __gc afterwards does not make a finalizer; other metatables work.
+    EXPECT_EQ(Run("local mt = {} local t = setmetatable({}, mt) "
+                  "mt.__gc = function() while true do end end t = nil collectgarbage() "
+                  "print(setmetatable({}, {__index = {a = 1}}).a)"),
+              "1\r\n");
+    EXPECT_NE(Run("setmetatable(1, {})").find("bad argument #1 to 'setmetatable'"),
+              std::string::npos);
+    // Closing the interpreter (a new program) runs no script finalizer either.
+    lua_.RunProgram("x = 1");
+    EXPECT_EQ(Run("print(x)"), "1\r\n");
+}
+
 TEST_F(LuaSandboxTest, MemoryAndOutputAreBounded) {
     EXPECT_NE(Run("local t = {} for i = 1, 1e8 do t[i] = i end").find("not enough memory"),
               std::string::npos);
