@@ -206,20 +206,31 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     QCOMPARE(ini.value(QStringLiteral("Main/UDPPort")).toInt(), 30010);
     QCOMPARE(ini.value(QStringLiteral("Main/SerialPortNo")).toInt(), 1);
     QVERIFY(ini.contains(QStringLiteral("Lua/FileName1")));
-    int specified = 5;
+    QCOMPARE(ini.value(QStringLiteral("Lua/FileName1")).toString(), QString());
+    QStringList keys = {QStringLiteral("Main/CommInterface"), QStringLiteral("Main/IPAddr"),
+                        QStringLiteral("Main/UDPPort"), QStringLiteral("Main/SerialPortNo"),
+                        QStringLiteral("Lua/FileName1")};
+    const char* const defaults[] = {"test_gpio()",   "test_ledout()", "test_swd()",
+                                    "test_analog()", "test_func5()",  "test_func6()",
+                                    "test_func7()",  "test_func8()"};
     for (int n = 1; n <= 16; ++n) {
-        QVERIFY(ini.contains(QStringLiteral("Lua/LuaCmd%1").arg(n)));
-        QVERIFY(ini.contains(QStringLiteral("Lua/LuaNote%1").arg(n)));
-        specified += 2;
+        const QString expected = n <= 8 ? QString::fromLatin1(defaults[n - 1]) : QString();
+        for (const char* prefix : {"Lua/LuaCmd", "Lua/LuaNote"}) {
+            const QString key = QLatin1String(prefix) + QString::number(n);
+            QVERIFY2(ini.contains(key), qPrintable(key));
+            QCOMPARE(ini.value(key).toString(), expected);
+            keys << key;
+        }
     }
-    QCOMPARE(specified, 37);
-    QCOMPARE(ini.value(QStringLiteral("Lua/LuaCmd4")).toString(), QStringLiteral("test_analog()"));
-    QCOMPARE(ini.value(QStringLiteral("Lua/LuaNote5")).toString(), QStringLiteral("test_func5()"));
-    // The keys later features added, written with the rest.
+    QCOMPARE(keys.size(), 37);
+    // The keys later features added, written with the rest, and nothing else.
     QCOMPARE(ini.value(QStringLiteral("Main/BroadcastAddr")).toString(),
              QStringLiteral("255.255.255.255"));
-    QVERIFY(ini.contains(QStringLiteral("Main/SerialPortPath")));
-    QCOMPARE(ini.allKeys().size(), 39);
+    keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath");
+    QStringList written = ini.allKeys();
+    written.sort();
+    keys.sort();
+    QCOMPARE(written, keys);
 }
 
 void MainWindowTest::interfaceOutsideItsRangeIsReadAsUsb() {
