@@ -177,7 +177,7 @@ bool CommLoop::OneStep() {
         }
         atOnceWaiting_ = false;
     }
-    if (!sequencer_.AwaitingReply() && inbox_.TakeAtOnce(atOnce_)) {
+    if (sequencer_.AtQuietPoint() && inbox_.TakeAtOnce(atOnce_)) {
         sender_.SendAtOnce(atOnce_);
         atOnceWaiting_ = true;
         atOnceTick_ = clock_.TickNow();

@@ -26,6 +26,7 @@ void LinkInbox::Queue(const QueuedTask& task) {
     {
         std::lock_guard lock(mutex_);
         task_ = task;
+        taskOrder_ = ++submitted_;
         pending_.store(true, std::memory_order_release);
     }
     wakeup_.Signal();
@@ -103,12 +104,40 @@ bool LinkInbox::TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file) {
     return true;
 }
 
-bool LinkInbox::PushAtOnce(const AtOnceFrame& f) {
+namespace {
+
+// Two writes of the same registers: only the newer one needs to go out.
+bool SameWrite(const AtOnceFrame& a, const AtOnceFrame& b) {
+    const std::uint8_t fa = a.bytes[a.broadcast ? 7 : 1];
+    const std::uint8_t fb = b.bytes[b.broadcast ? 7 : 1];
+    const bool write = fa == reg::kFnWriteSingle || fa == reg::kFnWriteMultiple;
+    return write && fa == fb && a.broadcast == b.broadcast && a.reg == b.reg &&
+           a.count == b.count &&
+           (!a.broadcast || std::equal(a.bytes.begin(), a.bytes.begin() + 6, b.bytes.begin()));
+}
+
+}  // namespace
+
+bool LinkInbox::PushAtOnce(AtOnceFrame& f) {
     {
         std::lock_guard lock(mutex_);
+        // Drop a waiting write of the same registers, closing the gap.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < atOnceCount_; ++i) {
+            AtOnceFrame& waiting = atOnce_[(atOnceHead_ + i) % kAtOnceSlots];
+            if (SameWrite(waiting, f)) {
+                continue;
+            }
+            if (kept != i) {
+                atOnce_[(atOnceHead_ + kept) % kAtOnceSlots] = waiting;
+            }
+            ++kept;
+        }
+        atOnceCount_ = kept;
         if (atOnceCount_ == kAtOnceSlots) {
             return false;
         }
+        f.order = ++submitted_;
         atOnce_[(atOnceHead_ + atOnceCount_) % kAtOnceSlots] = f;
         ++atOnceCount_;
         anyAtOnce_.store(true, std::memory_order_release);
@@ -123,6 +152,9 @@ bool LinkInbox::TakeAtOnce(AtOnceFrame& out) {
     }
     std::lock_guard lock(mutex_);
     if (atOnceCount_ == 0) {
+        return false;
+    }
+    if (pending_.load(std::memory_order_relaxed) && taskOrder_ < atOnce_[atOnceHead_].order) {
         return false;
     }
     out = atOnce_[atOnceHead_];

@@ -88,6 +88,7 @@ struct SerialSettings {
 // A frame built on the main thread and sent by the communication thread
 // between sequencer requests, with the in-flight record its builder makes.
 struct AtOnceFrame {
+    std::uint64_t order = 0;  // when the user asked for it, among tasks and frames
     bool broadcast = false;
     bool recordsInFlight = false;  // 03H/06H/10H/0FH builders record; 64H/65H do not
     std::uint16_t reg = 0;
@@ -127,14 +128,17 @@ class LinkInbox {
     bool TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file);
     void DiscardTask() { pending_.store(false, std::memory_order_release); }
 
-    // Frames to send at once, in the order the user acted. False when the
-    // frame could not be built (too long) or too many wait already.
+    // Frames to send at once, in the order the user acted: a frame waits for
+    // a task queued before it. A newer write to the same registers replaces
+    // one still waiting, so a dragged control never sends stale values.
+    // False when the frame could not be built (too long) or too many wait.
     bool SendReadRegisters(std::uint16_t reg, std::uint16_t count);
     bool SendWriteRegister(std::uint16_t reg, std::uint16_t value);
     bool SendWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
     bool BroadcastWriteRegisters(const frame::Mac& mac, std::uint16_t reg,
                                  std::span<const std::uint16_t> words);
     bool SendLuaCommand(std::span<const std::uint8_t> text);
+    // The next frame, unless a task queued before it is still waiting.
     bool TakeAtOnce(AtOnceFrame& out);
     // Drops the frames waiting to be sent; returns how many there were.
     std::size_t DiscardAtOnce();
@@ -154,12 +158,14 @@ class LinkInbox {
 
   private:
     void Queue(const QueuedTask& task);
-    bool PushAtOnce(const AtOnceFrame& f);
+    bool PushAtOnce(AtOnceFrame& f);
 
     mutable std::mutex mutex_;
     LinkSettings settings_;
     std::atomic<std::uint64_t> version_{0};
     QueuedTask task_;
+    std::uint64_t submitted_ = 0;  // counts tasks and frames as the user asks for them
+    std::uint64_t taskOrder_ = 0;
     std::vector<std::uint8_t> file_;
     std::atomic<bool> pending_{false};
     static constexpr std::size_t kAtOnceSlots = 16;

@@ -46,6 +46,23 @@ bool Sequencer::AwaitingReply() const {
     return extension_ != nullptr && extension_->IsWaitStep(step);
 }
 
+bool Sequencer::AtQuietPoint() const {
+    switch (s_.SeqStep) {
+        case 0:
+        case 100:
+        case 101:
+        case 103:
+        case 105:
+        case 106:
+        case 108:
+        case 400:
+        case 500:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool Sequencer::TaskCheck() {
     if (inbox_.TaskPending()) {
         s_.SeqStep = 0;

@@ -40,8 +40,12 @@ class Sequencer {
 
     // One step, with the settings of this pass.
     void UserCmd(const LinkSettings& settings);
-    // True while a step waits for a reply: frames sent at once wait until then.
+    // True while a step waits for a reply.
     bool AwaitingReply() const;
+    // True where a frame sent at once may go out: idle, or in the waveform
+    // cycle between its requests. Never inside a task, a download, a scan or
+    // an upgrade, which would then see someone else's reply.
+    bool AtQuietPoint() const;
     void SetExtension(SequencerExtension* extension) { extension_ = extension; }
 
     // Fields of the waveform cycle and the Lua download.

@@ -220,21 +220,53 @@ TEST_F(CommLoopTest, AtOnceFramesGoOutInOrderEachAfterItsReply) {
     EXPECT_EQ(h.loop.State().PendingValue, 1);
 }
 
-TEST_F(CommLoopTest, AtOnceFrameDoesNotChangeATaskAboutToBeSent) {
+TEST_F(CommLoopTest, AtOnceFrameWaitsForATaskTakenBeforeIt) {
     // The task is taken, but its send fails for now (no port number).
     h.Change([](LinkSettings& s) { s.portText = QStringLiteral("none"); });
-    h.inbox.QueueWriteRegisters(reg::kClock, std::vector<std::uint16_t>{2026, 1, 2});
+    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kClock, std::vector<std::uint16_t>{2026, 1, 2}));
     h.Run(1);
     ASSERT_EQ(h.Step(), kTaskWriteMultiple);
-    // A frame sent at once goes out before it and records itself in flight.
     ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
     h.Change([](LinkSettings& s) { s.portText = QStringLiteral("30010"); });
-    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 2; }));
     const auto sent = Requests(h.udp.sent);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], (Request{kWrite, reg::kRunFlag, 0}));
-    EXPECT_EQ(sent[1], (Request{reg::kFnWriteMultiple, reg::kClock, 3}));
-    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[1].bytes[7]), 2026);
+    EXPECT_EQ(sent[0], (Request{reg::kFnWriteMultiple, reg::kClock, 3}));
+    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[0].bytes[7]), 2026);
+    EXPECT_EQ(sent[1], (Request{kWrite, reg::kRunFlag, 0}));
+}
+
+// The user pressed "AC" (queued) and then moved a trigger bar (the settings
+// block, at once, which sets DC): the instrument must end up with DC.
+TEST_F(CommLoopTest, WritesGoOutInTheOrderTheUserAsked) {
+    h.Change([](LinkSettings& s) { s.autoRefresh = true; });
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
+    h.inbox.QueueWriteRegister(reg::kCh1Coupling, 0);
+    const std::vector<std::uint16_t> block(reg::kCaptureSettingsCount, 1);
+    ASSERT_TRUE(h.inbox.SendWriteRegisters(reg::kCaptureSettingsBlock, block));
+    const std::size_t before = h.udp.sent.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == before + 2; }));
+    const auto sent = Requests(h.udp.sent);
+    EXPECT_EQ(sent[before], (Request{kWrite, reg::kCh1Coupling, 0}));
+    EXPECT_EQ(sent[before + 1], (Request{reg::kFnWriteMultiple, reg::kCaptureSettingsBlock, 16}));
+}
+
+TEST_F(CommLoopTest, NewerAtOnceWriteOfTheSameRegistersReplacesTheWaitingOne) {
+    h.answer = false;  // the first frame waits 200 ms for its reply
+    ASSERT_TRUE(h.inbox.SendLuaCommand(Bytes{'x'}));
+    h.Run(1);
+    for (std::uint16_t level = 0; level < 40; ++level) {
+        std::vector<std::uint16_t> block(reg::kCaptureSettingsCount, 0);
+        block[9] = level;  // the trigger level, as a dragged bar sends it
+        ASSERT_TRUE(h.inbox.SendWriteRegisters(reg::kCaptureSettingsBlock, block));
+        ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, level));
+    }
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 3; }));
+    h.Run(500);
+    const auto sent = Requests(h.udp.sent);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], (Request{reg::kFnWriteMultiple, reg::kCaptureSettingsBlock, 16}));
+    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[1].bytes[7 + 2 * 9]), 39);
+    EXPECT_EQ(sent[2], (Request{kWrite, reg::kRunFlag, 39}));
 }
 
 TEST_F(CommLoopTest, AtOnceReadIsDecodedAgainstItsOwnRegister) {
