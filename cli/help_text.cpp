@@ -164,7 +164,8 @@ instrument to run at once, and prints what arrives on the UDP listener until
 the wait ends. The instrument prints to UDP port 777 of this computer.
 
   --listen PORT   listener port (default 777, which needs root on Linux)
-  --wait MS       how long to listen after sending (default 1000)
+  --wait MS       how long to listen after sending (default 1000; at least
+                  100, so that the command has gone out)
 
 Put "--" before a TEXT that starts with "--".
 Example: vantrel-cli --udp 192.168.1.211 lua run 'print("hello")'

@@ -1,4 +1,6 @@
 // lua run and lua download.
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
@@ -17,6 +19,10 @@ constexpr int kMaxListenWaitMs = 3600 * 1000;
 // One datagram of printed text is taken up to this many bytes.
 constexpr qint64 kDatagramTextBytes = 4096;
 constexpr int kLuaBlockStepMs = 500;
+// The link sends the command from its own thread; stopping the link before
+// that thread has run would drop the frame unsent. This long is ample for a
+// thread to be scheduled even on a loaded machine.
+constexpr int kSendSettleMs = 100;
 
 // What the instrument printed: its CR LF line ends become this system's.
 QString PrintedText(const QByteArray& datagram) {
@@ -79,7 +85,7 @@ int RunLuaRun(const QStringList& args, Session& session) {
         PrintError(QStringLiteral("the link refused the Lua command"));
         return kExitFailed;
     }
-    session.WaitFor(waitMs);
+    session.WaitFor(std::max(waitMs, kSendSettleMs));
     if (!endsWithNewline) {
         PrintText(QStringLiteral("\n"));
     }

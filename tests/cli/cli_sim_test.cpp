@@ -293,6 +293,28 @@ TEST(CliOverUdp, LuaRunPrintsWhatArrivesOnTheListener) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("测试"))) << r.out.toStdString();
 }
 
+// A command sent with no time to listen still reaches the instrument: the
+// link must not be stopped before its thread has sent the frame.
+TEST(CliOverUdp, LuaRunWithoutWaitStillSendsTheCommand) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("requests.log"));
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32510), QStringLiteral("--lua-out-port"),
+                           QStringLiteral("32511"), QStringLiteral("--log"), log}));
+    constexpr int kRuns = 5;
+    for (int i = 0; i < kRuns; ++i) {
+        const CliRun r = RunCli({QStringLiteral("--udp"), Udp(32510), QStringLiteral("lua"),
+                                 QStringLiteral("run"), QStringLiteral("x = %1").arg(i),
+                                 QStringLiteral("--listen"), QStringLiteral("32511"),
+                                 QStringLiteral("--wait"), QStringLiteral("0")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // One logged 65H request (slave 1, function 65) per run.
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral(" 01 65 ")), kRuns);
+}
+
 void WriteFile(const QString& path, qint64 size) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
