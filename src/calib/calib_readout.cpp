@@ -44,8 +44,6 @@ QStringList CalibReadout(const CalibBlock& b) {
     lines << Points(QStringLiteral("TVCCVolt  = "), b.tvccVolt);
     // The TVCC current's second line keeps an "=" of its own, as the
     // calibration window has always printed it.
-    // The TVCC current's second line keeps an "=" of its own, as the
-    // calibration window has always printed it.
     lines << Points(QStringLiteral("TVCCCurr  = "), b.tvccCurr[0])
           << Points(QStringLiteral("          = "), b.tvccCurr[1]);
     lines << QString();
