@@ -16,6 +16,14 @@ const QStringList& GroupWords() {
     return words;
 }
 
+// The options that say where the instrument is and how long to wait; they
+// come before the command.
+const QStringList& GlobalOptions() {
+    static const QStringList names{QStringLiteral("udp"), QStringLiteral("serial"),
+                                   QStringLiteral("timeout")};
+    return names;
+}
+
 // 0..15 for an ASCII hexadecimal digit, -1 for anything else.
 int DigitValue(QChar c) {
     const char16_t u = c.unicode();
@@ -48,6 +56,11 @@ QString TakeValue(const QStringList& args, qsizetype& i, const QString& name,
 }
 
 Target ParseUdp(const QString& text) {
+    // An IPv6 address is all colons: refuse it before its last group is
+    // mistaken for the port.
+    if (text.count(QLatin1Char(':')) > 1) {
+        throw UsageError{QStringLiteral("HOST must be an IPv4 address, not '%1'").arg(text), {}};
+    }
     Target t;
     QString host = text;
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
@@ -198,14 +211,26 @@ Invocation ParseInvocation(const QStringList& args) {
         inv.command = inv.args.join(QLatin1Char(' '));
         inv.args.clear();
     }
+    std::optional<QString> misplaced;
     for (const QString& arg : std::as_const(inv.args)) {
         if (arg == QLatin1String("--")) {
             break;
         }
         inv.help = inv.help || IsHelp(arg);
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
+        if (!misplaced && arg.startsWith(QLatin1String("--")) && GlobalOptions().contains(name)) {
+            misplaced = name;
+        }
     }
     if (inv.help) {
         return inv;
+    }
+    if (misplaced) {
+        throw UsageError{
+            QStringLiteral("'--%1' is an option of vantrel-cli itself: put it before '%2'")
+                .arg(*misplaced, inv.command),
+            inv.command};
     }
     if (inv.command.isEmpty()) {
         throw UsageError{QStringLiteral("no command given"), {}};

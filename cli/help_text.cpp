@@ -167,7 +167,8 @@ the wait ends. The instrument prints to UDP port 777 of this computer.
   --wait MS       how long to listen after sending (default 1000; at least
                   100, so that the command has gone out)
 
-Put "--" before a TEXT that starts with "--".
+Put "--" before a TEXT that starts with "--", and the options before "--":
+  vantrel-cli --udp 192.168.1.211 lua run --wait 500 -- '--[[note]] beep()'
 Example: vantrel-cli --udp 192.168.1.211 lua run 'print("hello")'
 )TXT"},
     {"lua download", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) lua download FILE

@@ -508,6 +508,30 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
     }
 }
 
+// The reason names what is wrong, so that a new user can put it right.
+TEST(CliErrors, UsageReasonsPointAtTheMistake) {
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {{QStringLiteral("--udp"), QStringLiteral("::1"), QStringLiteral("meters")},
+         "vantrel-cli: HOST must be an IPv4 address, not '::1'\n"},
+        {{QStringLiteral("--udp"), QStringLiteral("[::1]:30010"), QStringLiteral("meters")},
+         "vantrel-cli: HOST must be an IPv4 address, not '[::1]:30010'\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+          QStringLiteral("24"), QStringLiteral("--timeout"), QStringLiteral("500")},
+         "vantrel-cli: '--timeout' is an option of vantrel-cli itself: put it before 'read'\n"},
+        {{QStringLiteral("lua"), QStringLiteral("run"), QStringLiteral("print(1)"),
+          QStringLiteral("--udp=127.0.0.1")},
+         "vantrel-cli: '--udp' is an option of vantrel-cli itself: put it before 'lua run'\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.reason;
+        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.reason))) << r.err.toStdString();
+    }
+}
+
 TEST(CliErrors, RefusedRequestsAreExitOne) {
     const QStringList at = {QStringLiteral("--udp"), Udp(32999)};
     QStringList tooMany = at + QStringList{QStringLiteral("write"), QStringLiteral("0x0100")};
