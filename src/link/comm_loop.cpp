@@ -36,6 +36,17 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         Pass();
     }
+    // What the user asked to send goes out before the link ends (a stop
+    // action pressed just before closing, a command-line client's last
+    // frame); no reply is awaited any more.
+    try {
+        RefreshSettings();
+        while (inbox_.TakeAtOnce(atOnce_)) {
+            sender_.SendAtOnce(atOnce_);
+        }
+    } catch (const std::exception&) {
+        events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
+    }
 }
 
 quint16 CommLoop::Port() const {
@@ -187,13 +198,17 @@ bool CommLoop::OneStep() {
     return true;
 }
 
-void CommLoop::Pass() {
+void CommLoop::RefreshSettings() {
     const std::uint64_t version = inbox_.SettingsVersion();
     if (version != settingsVersion_) {
         settingsVersion_ = version;
         settings_ = inbox_.Settings();
         address_ = QHostAddress(settings_.ipAddress.trimmed());
     }
+}
+
+void CommLoop::Pass() {
+    RefreshSettings();
     SerialCommands();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.

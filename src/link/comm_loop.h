@@ -26,7 +26,8 @@ class CommLoop final : private FrameOutput {
 
     // One pass of the loop.
     void Pass();
-    // Passes until `stop` is set.
+    // Passes until `stop` is set, then sends the frames still waiting to go
+    // out at once.
     void Run(const std::atomic<bool>& stop);
 
     // The longest a pass waits for input when nothing has arrived.
@@ -44,6 +45,8 @@ class CommLoop final : private FrameOutput {
     void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
     void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
 
+    // Takes the program's latest snapshot when it has published a new one.
+    void RefreshSettings();
     void SerialCommands();
     enum class Received { Nothing, Bytes, PortClosed };
     // `waitMs` > 0: the datagram receive may wait that long.

@@ -2,6 +2,7 @@
 // accepted, frames sent at once between sequencer requests, the closed USB
 // port, and the errors the loop turns into log lines.
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include "fakes.h"
 
@@ -267,6 +268,17 @@ TEST_F(CommLoopTest, NewerAtOnceWriteOfTheSameRegistersReplacesTheWaitingOne) {
     EXPECT_EQ(sent[1], (Request{reg::kFnWriteMultiple, reg::kCaptureSettingsBlock, 16}));
     EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[1].bytes[7 + 2 * 9]), 39);
     EXPECT_EQ(sent[2], (Request{kWrite, reg::kRunFlag, 39}));
+}
+
+TEST_F(CommLoopTest, FramesWaitingToGoOutAtOnceAreSentWhenTheLinkStops) {
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    ASSERT_TRUE(h.inbox.SendLuaCommand(Bytes{'x'}));
+    const std::atomic<bool> stop{true};
+    h.loop.Run(stop);
+    const auto sent = Requests(h.udp.sent);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (Request{kWrite, reg::kRunFlag, 0}));
+    EXPECT_EQ(h.udp.sent[1].bytes[1], reg::kFnLuaCommand);
 }
 
 TEST_F(CommLoopTest, AtOnceReadIsDecodedAgainstItsOwnRegister) {
