@@ -2,7 +2,7 @@
 // request-reply loop that sends the same requests to the same simulator, and
 // the CPU the communication thread uses while idle.
 //
-//   link_bench [--seconds S] [--port P]   (S per measurement, default 1; P the
+//   link_bench [--seconds S] [--port P]   (S per measurement, default 0.5; P the
 //   simulator's loopback port, default 34010)
 //
 // Prints, last, one figure per line as `name: value`.
@@ -212,7 +212,7 @@ double CliCapturesPerSecond(quint16 port, int count) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    double seconds = 1.0;
+    double seconds = 0.5;
     quint16 port = 34010;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         // Rounds alternate the plain loop and the contender so that load from
         // elsewhere on the machine falls on both alike; the median round is
         // reported.
-        constexpr int kRounds = 5;
+        constexpr int kRounds = 11;
         struct Figures {
             double plain, other, ratio;
         };

@@ -30,7 +30,9 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
       sender_(state_, *this),
       sequencer_(state_, inbox, sender_, replies_, waves_, capture, clock, events),
       staging_(kStagingSize),
-      echoStaging_(kStagingSize) {}
+      echoStaging_(kStagingSize) {
+    replies_.DeferWaveBlocks(true);
+}
 
 void CommLoop::Run(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
@@ -50,12 +52,10 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
 }
 
 quint16 CommLoop::Port() const {
-    bool ok = false;
-    const int port = settings_.portText.trimmed().toInt(&ok);
-    if (!ok) {
+    if (!port_) {
         throw LinkError("'" + settings_.portText.toStdString() + "' is not a valid integer value");
     }
-    return static_cast<quint16>(port & 0xFFFF);
+    return *port_;
 }
 
 void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
@@ -204,6 +204,11 @@ void CommLoop::RefreshSettings() {
         settingsVersion_ = version;
         settings_ = inbox_.Settings();
         address_ = QHostAddress(settings_.ipAddress.trimmed());
+        // The text is the same at every send until the next snapshot, so it
+        // is converted once; a text that is no number fails every send.
+        bool ok = false;
+        const int port = settings_.portText.trimmed().toInt(&ok);
+        port_ = ok ? std::optional<quint16>(static_cast<quint16>(port & 0xFFFF)) : std::nullopt;
     }
 }
 
@@ -224,6 +229,8 @@ void CommLoop::Pass() {
     if (got != Received::PortClosed) {
         SequencerPart();
     }
+    // The next block is on its way: now there is time for the last one's samples.
+    replies_.DecodeDeferred();
     // After a request has gone out the next pass waits too: poll() returns
     // as soon as the reply is there.
     stalled_ =

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "link/clock.h"
 #include "link/link_events.h"
@@ -77,7 +78,8 @@ class CommLoop final : private FrameOutput {
     LinkSettings settings_;          // the snapshot of this pass
     SerialSettings serialSettings_;  // last opened, for the batch re-open
     std::uint64_t settingsVersion_ = 0;
-    QHostAddress address_;  // parsed settings_.ipAddress
+    QHostAddress address_;         // parsed settings_.ipAddress
+    std::optional<quint16> port_;  // settings_.portText as a number, when it is one
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;
     AtOnceFrame atOnce_;

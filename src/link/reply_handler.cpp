@@ -1,5 +1,6 @@
 #include "link/reply_handler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -273,13 +274,30 @@ void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
     } else if (scope::WaveChannel(r) >= 0) {
         // Samples reach their readers through the capture hand-over, not as
         // one report per block.
-        scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
+        if (!deferWaves_) {
+            scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
+            return;
+        }
+        DecodeDeferred();
+        deferred_.pending = true;
+        deferred_.reg = r;
+        deferred_.count = s_.PendingCount;
+        deferred_.length = std::min(length, deferred_.frame.size());
+        std::memcpy(deferred_.frame.data(), f, deferred_.length);
         return;
     } else {
         accepted = f[2] == (dataBytes & 0xFF);
     }
     if (accepted) {
         events_.RegistersRead(r, std::span<const std::uint8_t>(f + 3, dataBytes));
+    }
+}
+
+void ReplyHandler::DecodeDeferred() {
+    if (deferred_.pending) {
+        deferred_.pending = false;
+        scope::StoreWaveBlock(deferred_.frame.data(), deferred_.length, deferred_.reg,
+                              deferred_.count, waves_);
     }
 }
 

@@ -35,12 +35,27 @@ class ReplyHandler {
     void DispatchFrame(const std::uint8_t* frame, std::size_t length);
     void DecodeReadReply(const std::uint8_t* frame, std::size_t length);
 
+    // With deferral on, a wave block's samples are stored by DecodeDeferred
+    // instead of during ProcessReceived: the loop sends the next request
+    // first and decodes while that request is on its way. The frame is kept
+    // with the register and count it was accepted against.
+    void DeferWaveBlocks(bool on) { deferWaves_ = on; }
+    void DecodeDeferred();
+
     // Scan answers: reset when a scan starts.
     void ClearDevices() { DeviceCount = 0; }
     int DeviceCount = 0;
     std::array<discovery::DeviceRecord, discovery::kMaxDevices> DeviceTable{};
 
   private:
+    struct DeferredWave {
+        bool pending = false;
+        std::uint16_t reg = 0;
+        std::uint16_t count = 0;
+        std::size_t length = 0;
+        std::array<std::uint8_t, kRxBufferSize> frame{};
+    };
+
     bool AwaitingLongRead() const;
     void ReportWriteSingleAck(const std::uint8_t* frame);
     void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);
@@ -48,6 +63,8 @@ class ReplyHandler {
     LinkState& s_;
     scope::WaveBuffers& waves_;
     LinkEvents& events_;
+    bool deferWaves_ = false;
+    DeferredWave deferred_;
 };
 
 }  // namespace vantrel

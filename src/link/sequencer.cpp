@@ -186,6 +186,7 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             AwaitWaveBlock(reg::kWaveCh2, 106, 108, kShortTimeoutMs, settings);
             break;
         case 108:
+            replies_.DecodeDeferred();  // the last block's samples
             capture_.Publish(waves_.WaveBufferCH1, waves_.WaveBufferCH2, depth_);
             events_.CaptureReady();
             s_.SeqStep = 400;

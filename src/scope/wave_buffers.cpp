@@ -1,6 +1,8 @@
 #include "scope/wave_buffers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "link/modbus_frame.h"
 
@@ -9,9 +11,17 @@ namespace {
 
 void StoreFloats(const std::uint8_t* data, std::size_t first, std::size_t count,
                  std::vector<float>& target) {
+    // Straight-line byte swaps the compiler can keep in registers: this runs
+    // for every sample of every capture. NaN patterns read as 0, as in
+    // frame::ReadFloatBE.
     const std::size_t end = std::min(first + count, target.size());
+    float* out = target.data();
     for (std::size_t i = first; i < end; ++i) {
-        target[i] = static_cast<float>(frame::ReadFloatBE(data + 4 * (i - first)));
+        std::uint32_t bits;
+        std::memcpy(&bits, data + 4 * (i - first), sizeof bits);
+        bits = __builtin_bswap32(bits);
+        const float f = std::bit_cast<float>(bits);
+        out[i] = f == f ? f : 0.0f;
     }
 }
 
