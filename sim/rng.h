@@ -24,11 +24,15 @@ class Rng {
     // Uniform in [0, 1).
     double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 
-    // Approximately standard normal: the sum of four uniforms, rescaled. Cheap
-    // enough to run per sample, and bounded (|x| < 3.5), so noise can never
+    // Approximately standard normal: the sum of four uniforms, rescaled, the
+    // four taken as 16-bit quarters of one draw. Cheap enough to run per
+    // sample of every capture, and bounded (|x| < 3.5), so noise can never
     // push a value far outside its range.
     double Gauss() {
-        const double sum = Uniform() + Uniform() + Uniform() + Uniform();
+        const std::uint64_t r = Next();
+        const std::uint64_t quarters =
+            (r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48);
+        const double sum = static_cast<double>(quarters) * 0x1.0p-16;
         return (sum - 2.0) * 1.7320508075688772;
     }
 
