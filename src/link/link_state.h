@@ -126,7 +126,6 @@ class LinkInbox {
     bool TaskPending() const { return pending_.load(std::memory_order_acquire); }
     // Communication thread: clears TaskPending, then copies the task.
     bool TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file);
-    void DiscardTask() { pending_.store(false, std::memory_order_release); }
 
     // Frames to send at once, in the order the user acted: a frame waits for
     // a task queued before it. A newer write to the same registers replaces
