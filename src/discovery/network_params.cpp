@@ -1,0 +1,121 @@
+#include "discovery/network_params.h"
+
+#include <QStringList>
+
+#include "registers/register_map.h"
+
+namespace vantrel::discovery {
+namespace {
+
+constexpr int kMinDevicePort = 100;
+constexpr int kMaxPort = 65535;
+
+std::uint16_t HighWord(const std::array<std::uint8_t, 4>& a) {
+    return static_cast<std::uint16_t>((a[0] << 8) | a[1]);
+}
+
+std::uint16_t LowWord(const std::array<std::uint8_t, 4>& a) {
+    return static_cast<std::uint16_t>((a[2] << 8) | a[3]);
+}
+
+// The text as an integer, or the conversion error the user sees for it.
+std::optional<int> ParseInteger(const QString& text, QString& error) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 4>> ParseAddress(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    for (int i = 0; i < 4; ++i) {
+        const QString& part = parts[i];
+        // Up to three digits and nothing else: no sign, no blank, no empty part.
+        if (part.isEmpty() || part.size() > 3) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return std::nullopt;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value > 255) {
+            return std::nullopt;
+        }
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+    }
+    return bytes;
+}
+
+NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selectedMac,
+                                          const NetworkParamTexts& t) {
+    NetworkParamResult result;
+    const auto fail = [&result](const char* message) {
+        result.error = QString::fromUtf8(message);
+        return result;
+    };
+    if (!selectedMac) {
+        return fail("请选择一个终端");
+    }
+    const auto ip = ParseAddress(t.localIp);
+    if (!ip) {
+        return fail("本机IP地址格式错误");
+    }
+    const auto mask = ParseAddress(t.netmask);
+    if (!mask) {
+        return fail("子网掩码格式错误");
+    }
+    const auto gateway = ParseAddress(t.gateway);
+    if (!gateway) {
+        return fail("网关地址格式错误");
+    }
+    const auto port = ParseInteger(t.port, result.error);
+    if (!port) {
+        return result;
+    }
+    if (*port < kMinDevicePort || *port > kMaxPort) {
+        return fail("本机端口号格式错误");
+    }
+    const auto sysIp = ParseAddress(t.sysIp);
+    if (!sysIp) {
+        return fail("管理系统IP地址格式错误");
+    }
+    const auto sysPort = ParseInteger(t.sysPort, result.error);
+    if (!sysPort) {
+        return result;
+    }
+    // A negative port would reach the register as its low 16 bits, a port
+    // nobody typed.
+    if (*sysPort < 0 || *sysPort > kMaxPort) {
+        return fail("管理系统端口号格式错误");
+    }
+
+    NetworkParamWrite w;
+    w.mac = *selectedMac;
+    w.words = {HighWord(*ip),
+               LowWord(*ip),
+               HighWord(*mask),
+               LowWord(*mask),
+               HighWord(*gateway),
+               LowWord(*gateway),
+               static_cast<std::uint16_t>(*port),
+               HighWord(*sysIp),
+               LowWord(*sysIp),
+               static_cast<std::uint16_t>(*sysPort)};
+    frame::BuildBroadcastWrite(w.frame.data(), w.mac, reg::kNetworkParams, w.words);
+    result.write = w;
+    return result;
+}
+
+}  // namespace vantrel::discovery
