@@ -44,16 +44,21 @@ QString Shown(const QByteArray& field) {
 
 }  // namespace
 
+QString CpuIdText(const CpuId& cpuId) {
+    QStringList groups;
+    for (std::size_t i = 0; i < cpuId.size(); i += 2) {
+        groups << Hex4(cpuId[i] * 256U + cpuId[i + 1]);
+    }
+    return groups.join(u' ');
+}
+
 QByteArray FormatCalibFile(const CalibFile& file) {
     QByteArray out;
     out += "# Calibration table of a Vantrel instrument (232 registers from 0xC000).\n";
     out += kHeader;
     out += "\n";
     out += kCpuKey;
-    for (std::size_t i = 0; i < file.cpuId.size(); i += 2) {
-        out += ' ' + Hex4(file.cpuId[i] * 256U + file.cpuId[i + 1]).toLatin1();
-    }
-    out += "\n";
+    out += ' ' + CpuIdText(file.cpuId).toLatin1() + '\n';
     for (int row = 0; row < kRows; ++row) {
         out += Hex4(reg::kCalibTable + row * kRowWords).toLatin1();
         for (int i = 0; i < kRowWords; ++i) {

@@ -52,6 +52,10 @@ struct ParsedCalibFile {
 // Files larger than this are no calibration file; they are not read whole.
 inline constexpr qint64 kMaxCalibFileBytes = 64 * 1024;
 
+// "3F00 1A22 0B51 3337 3530 3039": the CPU id as the file and the device
+// details show it.
+QString CpuIdText(const CpuId& cpuId);
+
 QByteArray FormatCalibFile(const CalibFile& file);
 ParsedCalibFile ParseCalibFile(const QByteArray& text);
 

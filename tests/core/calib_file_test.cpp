@@ -114,6 +114,19 @@ TEST(CalibFileFormat, FilesThatCannotBeReadSayWhy) {
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
+// calib save works from the decoded table: every register must come back
+// unchanged, also those that hold no ordinary number.
+TEST(CalibFileFormat, TheDecodedTableGivesBackTheRegistersAsRead) {
+    CalibWords words = Sample().words;
+    const std::pair<std::uint16_t, std::uint16_t> odd[] = {
+        {0x7F80, 0x0001}, {0xFFFF, 0xFFFF}, {0x8000, 0x0000}, {0x0000, 0x0001}};
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        words[2 * i] = odd[i].first;
+        words[2 * i + 1] = odd[i].second;
+    }
+    EXPECT_EQ(EncodeCalibBlock(CalibFromWords(words)), words);
+}
+
 TEST(CalibRestore, WritesEveryRegisterOnceAndReportsDifferences) {
     const CalibFile f = Sample();
     const std::vector<RegisterWrite> writes = CalibRestoreWrites(f.words);
