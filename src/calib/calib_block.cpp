@@ -32,17 +32,23 @@ void Walk(Words& words, Block& b) {
             ++w;
         }
     };
-    for (auto& g : b.ch1) group(g);
-    for (auto& g : b.ch2) group(g);
+    for (auto& g : b.ch1)
+        group(g);
+    for (auto& g : b.ch2)
+        group(g);
     group(b.loadVolt);
-    for (auto& g : b.loadCurr1) group(g);
-    for (auto& g : b.loadCurr2) group(g);
+    for (auto& g : b.loadCurr1)
+        group(g);
+    for (auto& g : b.loadCurr2)
+        group(g);
     group(b.tvccVolt);
-    for (auto& g : b.tvccCurr) group(g);
+    for (auto& g : b.tvccCurr)
+        group(g);
     group(b.tvccSet);
     shorts(b.dac10V);
     shorts(b.dac20mA);
-    for (auto& g : b.ntcRes) group(g);
+    for (auto& g : b.ntcRes)
+        group(g);
 }
 
 }  // namespace

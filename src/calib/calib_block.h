@@ -29,7 +29,10 @@ struct CalibBlock {
     std::array<CalibGroup, 2> ntcRes{};
 };
 
-inline constexpr std::size_t kCalibDataBytes = 2 * reg::kCalibCount;  // 464
+// The 232 registers of the table, in wire order.
+using CalibWords = std::array<std::uint16_t, reg::kCalibCount>;
+
+inline constexpr std::size_t kCalibDataBytes = 2 * reg::kCalibCount;       // 464
 inline constexpr std::size_t kCalibFrameLength = 3 + kCalibDataBytes + 2;  // 469
 
 // Decodes the 03H reply (byte count 0xD0, the low 8 bits of 464).
