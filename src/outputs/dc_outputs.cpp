@@ -1,0 +1,59 @@
+#include "outputs/dc_outputs.h"
+
+#include <cmath>
+#include <limits>
+
+#include "outputs/integer_text.h"
+#include "registers/register_map.h"
+
+namespace vantrel::outputs {
+namespace {
+
+OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& what,
+                         std::int64_t min, std::int64_t max) {
+    const std::int64_t v = IntegerOrZero(text);
+    if (v < min || v > max) {
+        return {std::nullopt, QStringLiteral("%1%2 超出范围（%3 到 %4），未发送")
+                                  .arg(what, text.trimmed())
+                                  .arg(min)
+                                  .arg(max)};
+    }
+    return {RegisterWrite{reg, static_cast<std::uint16_t>(v)}, {}};
+}
+
+}  // namespace
+
+OutputWrite DcVoltageWrite(const QString& millivolts) {
+    return IntegerWrite(reg::kDcVoltage, millivolts, QStringLiteral("直流电压（mV）："),
+                        std::numeric_limits<std::int16_t>::min(),
+                        std::numeric_limits<std::int16_t>::max());
+}
+
+OutputWrite DcCurrentWrite(const QString& microamperes) {
+    return IntegerWrite(reg::kDcCurrent, microamperes, QStringLiteral("直流电流（uA）："), 0,
+                        std::numeric_limits<std::uint16_t>::max());
+}
+
+OutputWrite TvccWrite(const QString& volts) {
+    if (volts.isEmpty()) {
+        return {};
+    }
+    bool ok = false;
+    // Always "." as the decimal point: the list's items are written that way
+    // whatever the PC's locale.
+    const double typed = volts.toDouble(&ok);
+    const auto single = static_cast<float>(typed);
+    if (!ok || !std::isfinite(single)) {
+        return {std::nullopt, QStringLiteral("TVCC输出电压（V）：“%1”不是数字，未发送").arg(volts)};
+    }
+    // The product is taken in double: in single precision 3.3 V would round
+    // up to 3300 mV instead of the 3299 the instrument has always been sent.
+    const double millivolts = std::trunc(static_cast<double>(single) * 1000.0);
+    if (millivolts < 0 || millivolts > std::numeric_limits<std::uint16_t>::max()) {
+        return {std::nullopt,
+                QStringLiteral("TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送").arg(volts)};
+    }
+    return {RegisterWrite{reg::kTvccVoltage, static_cast<std::uint16_t>(millivolts)}, {}};
+}
+
+}  // namespace vantrel::outputs

@@ -1,0 +1,109 @@
+// The output box's lines from the datagrams Lua programs print: line ends
+// split across datagrams, the datagram limit, zero bytes, and a box cleared
+// while a line is open.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include <QStringList>
+
+#include "link/text_codec.h"
+#include "lua/lua_output.h"
+
+namespace vantrel::lua {
+namespace {
+
+struct Clear {};  // "清屏"
+using Step = std::variant<QByteArray, Clear>;
+
+// Applies the edits as the page does; extending a line of an empty box is a
+// fault of the line assembly.
+struct Box {
+    QStringList lines;
+    LuaOutputLines assembly;
+
+    void Run(const Step& step) {
+        if (std::holds_alternative<Clear>(step)) {
+            lines.clear();
+            return;
+        }
+        for (const LuaOutputEdit& e : assembly.Feed(std::get<QByteArray>(step), !lines.isEmpty())) {
+            if (e.kind == LuaOutputEdit::Kind::AppendLine) {
+                lines << e.text;
+            } else if (lines.isEmpty()) {
+                ADD_FAILURE() << "extends a line of an empty box";
+            } else {
+                lines.back() += e.text;
+            }
+        }
+    }
+};
+
+QByteArray B(const char* s) {
+    return QByteArray(s);
+}
+
+TEST(LuaOutputLines, DatagramsToLines) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QStringList lines;
+        LuaLineState state;
+    };
+    const QByteArray big(5000, 'a');
+    const Case cases[] = {
+        {"one line in three datagrams",
+         {B("abc"), B("def"), B("\r\n")},
+         {"abcdef"},
+         LuaLineState::Closed},
+        {"two lines in one datagram", {B("x\r\ny\r\n")}, {"x", "y"}, LuaLineState::Closed},
+        {"CR, then LF and more", {B("x\r"), B("\nz")}, {"x", "z"}, LuaLineState::Open},
+        {"CR, then LF alone", {B("x\r"), B("\n")}, {"x"}, LuaLineState::Closed},
+        {"open line closed by CR LF, then text",
+         {B("abc"), B("\r\ndef\r\n")},
+         {"abc", "def"},
+         LuaLineState::Closed},
+        {"open line continued over a line end",
+         {B("ab"), B("c\r\nd")},
+         {"abc", "d"},
+         LuaLineState::Open},
+        {"first 4096 bytes only", {big}, {QString(4096, QLatin1Char('a'))}, LuaLineState::Open},
+        {"zero byte in the middle", {QByteArray("ab\0cd\r\n", 7)}, {"ab"}, LuaLineState::Closed},
+        {"empty printed line", {B("\r\n")}, {""}, LuaLineState::Closed},
+        {"empty datagram changes nothing",
+         {B("abc"), B(""), B("def")},
+         {"abcdef"},
+         LuaLineState::Open},
+        {"GBK text",
+         {ToInstrumentText(QStringLiteral("温度：25℃\r\n"))},
+         {"温度：25℃"},
+         LuaLineState::Closed},
+        // Would be dropped if only CR LF could follow a bare CR.
+        {"bare CR, then not LF", {B("x\r"), B("y")}, {"x", "y"}, LuaLineState::Open},
+        {"bare CR, then CR LF", {B("x\r"), B("\r\n")}, {"x", ""}, LuaLineState::Closed},
+        // The open line is gone with the box's lines: its rest is a line.
+        {"open line, box cleared", {B("abc"), Clear{}, B("def")}, {"def"}, LuaLineState::Open},
+        {"open line, box cleared, CR LF", {B("abc"), Clear{}, B("\r\n")}, {}, LuaLineState::Closed},
+        {"state survives clearing", {B("x\r"), Clear{}, B("\nz")}, {"z"}, LuaLineState::Open},
+    };
+    for (const Case& c : cases) {
+        Box box;
+        for (const Step& s : c.steps) {
+            box.Run(s);
+        }
+        EXPECT_EQ(box.lines, c.lines) << c.what;
+        EXPECT_EQ(box.assembly.State(), c.state) << c.what;
+    }
+}
+
+TEST(LuaOutputLines, ContinuationIsOneExtendEdit) {
+    LuaOutputLines a;
+    a.Feed("abc", true);
+    const std::vector<LuaOutputEdit> edits = a.Feed("def", true);
+    const std::vector<LuaOutputEdit> expected{
+        {LuaOutputEdit::Kind::ExtendLastLine, QStringLiteral("def")}};
+    EXPECT_EQ(edits, expected);
+}
+
+}  // namespace
+}  // namespace vantrel::lua
