@@ -78,7 +78,7 @@ void Inputs::Measure(double t) {
         return std::clamp(raw + kAdcNoise * rng_.Gauss(), 0.0, Frontend::kAdcMax);
     };
     const double raw[9] = {
-        noisy(hw_.ChannelRaw(0, range1, outputs_.DacOutput().Mean())),
+        noisy(hw_.ChannelRaw(0, range1, outputs_.DacOutput(t).Mean())),
         noisy(hw_.ChannelRaw(1, range2, kTestSquare.Mean())),
         noisy(hw_.LoadVoltRaw(tvcc - load * kShuntOhms * 1e-3)),
         noisy(hw_.LoadCurrRaw(currentRange, load)),
@@ -146,7 +146,7 @@ void Inputs::TakeCapture(double seconds) {
         // Front-end and calibration are both linear: two points define them.
         const double step = 0.5 * NominalFullScale(range);
         const double zero = MapForward(points, hw_.ChannelRaw(ch, range, 0.0));
-        c.input = ch == 0 ? outputs_.DacOutput() : kTestSquare;
+        c.input = ch == 0 ? outputs_.DacOutput(seconds) : kTestSquare;
         c.offset = zero;
         c.gain = (MapForward(points, hw_.ChannelRaw(ch, range, step)) - zero) / step;
         c.clipLow = -half;

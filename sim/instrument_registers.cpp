@@ -123,7 +123,7 @@ std::uint8_t Instrument::AfterWrite(std::uint16_t first, int count) {
         }
     }
     if (Touches(first, count, kGeneratorBlock, kGeneratorCount)) {
-        outputs_.GeneratorWritten();
+        outputs_.GeneratorWritten(Seconds());
     }
     if (Touches(first, count, kGpioOutput, kGpioLines)) {
         std::uint16_t x = 0;

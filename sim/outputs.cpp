@@ -83,15 +83,16 @@ void Outputs::DacOrTvccWritten(std::uint16_t reg) {
     regs_[kGenRunFlag] = 0;
 }
 
-void Outputs::GeneratorWritten() {
+void Outputs::GeneratorWritten(double seconds) {
     if (regs_[kGenRunFlag] == 1) {
         dacMode_ = DacMode::Generator;
+        generatorStart_ = seconds;
     } else if (dacMode_ == DacMode::Generator) {
         dacMode_ = DacMode::Off;
     }
 }
 
-Wave Outputs::DacOutput() const {
+Wave Outputs::DacOutput(double seconds) const {
     switch (dacMode_) {
         case DacMode::Off:
             return Wave::Constant(0.0);
@@ -121,8 +122,13 @@ Wave Outputs::DacOutput() const {
     }
     const Wave::Shape shapes[] = {Wave::Shape::Constant, Wave::Shape::Sine, Wave::Shape::Square,
                                   Wave::Shape::Triangle};
-    const double frequency = (std::uint32_t{regs_[kGenFrequency]} << 16) | regs_[kGenFrequency + 1];
-    return Wave{shapes[type], low, high, frequency, duty};
+    auto u32 = [this](std::uint16_t reg) {
+        return (std::uint32_t{regs_[reg]} << 16) | regs_[reg + 1];
+    };
+    const Wave wave{
+        shapes[type],    low,           high, static_cast<double>(u32(kGenFrequency)), duty,
+        generatorStart_, u32(kGenCount)};
+    return wave.EndedBy(seconds) ? Wave::Constant(wave.Value(seconds)) : wave;
 }
 
 double Outputs::TvccVolts() const {

@@ -29,11 +29,14 @@ class Outputs {
 
     // A stored write to one of 0x0080..0x0085.
     void DacOrTvccWritten(std::uint16_t reg);
-    // A stored write into the generator block.
-    void GeneratorWritten();
+    // A stored write into the generator block, at `seconds` instrument time.
+    // With run flag 1 the generator starts again from phase 0 and plays the
+    // block's wave count (0: without end).
+    void GeneratorWritten(double seconds);
 
-    // What CH1 sees: volts.
-    Wave DacOutput() const;
+    // What CH1 sees from `seconds` on: volts. A burst that has ended by
+    // then is the constant level it holds.
+    Wave DacOutput(double seconds) const;
     double TvccVolts() const;
     double LoadMilliamps() const;
 
@@ -59,7 +62,8 @@ class Outputs {
 
     DacMode dacMode_ = DacMode::Off;
     int dacCode_ = 2048;
-    int tvccSetting_ = -1;  // -1: TVCC off
+    int tvccSetting_ = -1;         // -1: TVCC off
+    double generatorStart_ = 0.0;  // instrument seconds
 
     QDateTime clockBase_;
     TimePoint clockSetAt_{};

@@ -302,6 +302,47 @@ TEST_F(InstrumentTest, Ch1FollowsTheGenerator) {
     EXPECT_NEAR(Mean(dc), -1.234, 0.03);
 }
 
+TEST_F(InstrumentTest, WaveCountPlaysThatManyPeriodsThenHoldsTheLastLevel) {
+    Set(reg::kSampleRate, 9);         // 100 kHz, 1024 samples: 10.24 periods of 1 kHz
+    Set(reg::kTriggerLevel, 0xFFFF);  // above the wave: the capture starts at once
+    auto falling = [](const std::vector<float>& v, double level) {
+        std::vector<float> negated(v.size());
+        std::transform(v.begin(), v.end(), negated.begin(), [](float x) { return -x; });
+        return RisingCrossings(negated, -level);
+    };
+    struct Case {
+        std::uint16_t type;
+        std::uint32_t count;
+        int edges;    // falling edges through 0 V in the capture
+        double held;  // the level after the last period
+    };
+    for (const Case c : {Case{1, 3, 3, 0.0}, Case{2, 3, 3, -2.0}, Case{3, 0x10003, 10, 0.0},
+                         Case{1, 0, 10, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " count " << c.count);
+        SetBlock(reg::kGeneratorBlock, {1, c.type, static_cast<std::uint16_t>(-2000), 2000, 0, 1000,
+                                        50, static_cast<std::uint16_t>(c.count >> 16),
+                                        static_cast<std::uint16_t>(c.count & 0xFFFF), 1});
+        const std::vector<float> s = Capture(0, 1024);
+        EXPECT_EQ(falling(s, 0.0), c.edges);
+        EXPECT_NEAR(*std::max_element(s.begin(), s.begin() + 300), 2.0, 0.15);
+        if (c.count != 3) {
+            continue;
+        }
+        // Three periods are 300 samples; after them the line is flat.
+        const auto [low, high] = std::minmax_element(s.begin() + 302, s.end());
+        EXPECT_NEAR(*low, c.held, 0.15);
+        EXPECT_NEAR(*high, c.held, 0.15);
+
+        // Later captures and the meter show the held level only.
+        now_ += 50ms;
+        const std::vector<float> later = Capture(0, 1024);
+        const auto [lowLater, highLater] = std::minmax_element(later.begin(), later.end());
+        EXPECT_NEAR(*lowLater, c.held, 0.15);
+        EXPECT_NEAR(*highLater, c.held, 0.15);
+        EXPECT_NEAR(Meter(reg::kMeterCh1Volt), c.held, 0.05);
+    }
+}
+
 TEST_F(InstrumentTest, Ch2IsTheTestSquare) {
     const std::vector<float> samples = Capture(1, 1024);  // 1 MHz: about one period per 1000
     for (float v : samples) {
