@@ -22,8 +22,13 @@ class Inputs {
 
     // All four belong to the instrument that owns this part.
     Inputs(const Frontend& hw, const CalibTable& calib, const Outputs& outputs, RegisterFile& regs,
-           std::uint64_t seed)
-        : hw_(hw), calib_(calib), outputs_(outputs), regs_(regs), rng_(seed) {}
+           std::uint64_t seed, bool stampCaptures)
+        : hw_(hw),
+          calib_(calib),
+          outputs_(outputs),
+          regs_(regs),
+          capture_(stampCaptures),
+          rng_(seed) {}
 
     // Power-on scope settings and a first capture at `seconds`.
     void PowerOn(double seconds);

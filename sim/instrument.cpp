@@ -38,7 +38,8 @@ Instrument::Instrument(InstrumentConfig config, InstrumentHooks hooks)
       access_(kRegisterSpace, 0),
       calib_(regs_, config_.statePath, hooks.console),
       outputs_(hw_, calib_.Table(), regs_),
-      inputs_(hw_, calib_.Table(), outputs_, regs_, MixBits(config_.seed, 0x6E6F697365ULL)),
+      inputs_(hw_, calib_.Table(), outputs_, regs_, MixBits(config_.seed, 0x6E6F697365ULL),
+              config_.stampCaptures),
       boot_(regs_, hooks.console),
       lua_(std::move(hooks.runProgram), std::move(hooks.runCommand)) {
     if (!config_.clock) {

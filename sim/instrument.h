@@ -40,6 +40,7 @@ struct InstrumentConfig {
     int eraseMs = 50;
     bool replug = false;  // after an upgrade, leave and come back as a new unit
     std::vector<std::uint16_t> exceptionRegisters;  // writes answered with 04
+    bool stampCaptures = false;                     // see CaptureEngine::StampOf
     SteadyClock clock;                              // empty: the real clock
 };
 

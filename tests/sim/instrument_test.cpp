@@ -343,6 +343,42 @@ TEST_F(InstrumentTest, WaveCountPlaysThatManyPeriodsThenHoldsTheLastLevel) {
     }
 }
 
+TEST_F(InstrumentTest, StampedCapturesCarryTheirNumberInEverySample) {
+    // Both channels of two captures, from a stamped unit and its unstamped twin.
+    auto captures = [this](bool stamp) {
+        InstrumentConfig config;
+        config.stampCaptures = stamp;
+        Make(config);
+        Set(reg::kSampleDepth, 1);  // 2048 samples: eight blocks a channel
+        Generate(1, -5000, 5000, 1000, 50);
+        std::vector<std::vector<float>> channels;
+        for (int k = 0; k < 2; ++k) {
+            channels.push_back(Capture(0, 2048));
+            std::vector<float>& ch2 = channels.emplace_back();
+            for (int block = 0; block < 8; ++block) {
+                const Bytes reply =
+                    Send(ReadRequest(static_cast<std::uint16_t>(reg::kWaveCh2 + block), 512));
+                for (int i = 0; i < 256; ++i) {
+                    ch2.push_back(FloatAt(reply, 2 * i));
+                }
+            }
+        }
+        return channels;
+    };
+    const auto plain = captures(false);
+    const auto stamped = captures(true);
+    ASSERT_EQ(stamped.size(), 4U);
+    for (std::size_t c = 0; c < stamped.size(); ++c) {
+        // The unit's first capture is its power-on one.
+        const auto number = static_cast<std::uint8_t>(2 + c / 2);
+        ASSERT_EQ(stamped[c].size(), 2048U);
+        for (std::size_t i = 0; i < stamped[c].size(); ++i) {
+            ASSERT_EQ(CaptureEngine::StampOf(stamped[c][i]), number) << c << " " << i;
+            ASSERT_NEAR(stamped[c][i], plain[c][i], std::fabs(plain[c][i]) * 0x1p-15 + 1e-30);
+        }
+    }
+}
+
 TEST_F(InstrumentTest, Ch2IsTheTestSquare) {
     const std::vector<float> samples = Capture(1, 1024);  // 1 MHz: about one period per 1000
     for (float v : samples) {
