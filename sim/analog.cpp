@@ -52,27 +52,39 @@ double Map(const std::array<double, 4>& from, const std::array<double, 4>& to, i
     return to[i] + (key - from[i]) * (to[i + 1] - to[i]) / span;
 }
 
-}  // namespace
-
-double Wave::Value(double t) const {
-    const double phase = Fraction(frequency * t);
-    switch (shape) {
-        case Shape::Constant:
-            return low;
-        case Shape::Sine: {
-            const double mid = 0.5 * (low + high);
-            const double amp = 0.5 * (high - low);
+// The level at a phase in [0, 1) of the period.
+double LevelAt(const Wave& w, double phase) {
+    switch (w.shape) {
+        case Wave::Shape::Constant:
+            return w.low;
+        case Wave::Shape::Sine: {
+            const double mid = 0.5 * (w.low + w.high);
+            const double amp = 0.5 * (w.high - w.low);
             return mid + amp * std::sin(kTwoPi * phase);
         }
-        case Shape::Square:
-            return phase < duty ? high : low;
-        case Shape::Triangle: {
-            const double d = ClampedDuty(duty);
+        case Wave::Shape::Square:
+            return phase < w.duty ? w.high : w.low;
+        case Wave::Shape::Triangle: {
+            const double d = ClampedDuty(w.duty);
             const double rise = phase < d ? phase / d : (1.0 - phase) / (1.0 - d);
-            return low + (high - low) * rise;
+            return w.low + (w.high - w.low) * rise;
         }
     }
-    return low;
+    return w.low;
+}
+
+}  // namespace
+
+bool Wave::EndedBy(double t) const {
+    return periods > 0 && frequency > 0.0 && t >= origin + periods / frequency;
+}
+
+double Wave::Value(double t) const {
+    if (EndedBy(t)) {
+        // Where the last period ends: just before it would start again.
+        return LevelAt(*this, std::nextafter(1.0, 0.0));
+    }
+    return LevelAt(*this, Fraction(frequency * (t - origin)));
 }
 
 double Wave::Mean() const {
@@ -93,31 +105,36 @@ std::optional<double> Wave::NextCrossing(double t, double level, bool rising) co
     if (shape == Shape::Constant || !(frequency > 0.0) || !(level > low && level < high)) {
         return std::nullopt;
     }
-    const double f = frequency;
+    double phase = 0.0;  // of the crossing within a period
     switch (shape) {
         case Shape::Sine: {
             const double mid = 0.5 * (low + high);
             const double amp = 0.5 * (high - low);
             const double phi = std::asin((level - mid) / amp);
-            const double phase = rising ? phi / kTwoPi : (std::numbers::pi - phi) / kTwoPi;
-            return NextAtPhase(t, f, Fraction(phase));
+            phase = Fraction(rising ? phi / kTwoPi : (std::numbers::pi - phi) / kTwoPi);
+            break;
         }
         case Shape::Square: {
             if (duty <= 0.0 || duty >= 1.0) {
                 return std::nullopt;
             }
-            return NextAtPhase(t, f, rising ? 0.0 : duty);
+            phase = rising ? 0.0 : duty;
+            break;
         }
         case Shape::Triangle: {
             const double d = ClampedDuty(duty);
             const double where = (level - low) / (high - low);
-            const double phase = rising ? d * where : d + (1.0 - d) * (1.0 - where);
-            return NextAtPhase(t, f, phase);
+            phase = rising ? d * where : d + (1.0 - d) * (1.0 - where);
+            break;
         }
         case Shape::Constant:
-            break;
+            return std::nullopt;
     }
-    return std::nullopt;
+    const double at = NextAtPhase(t - origin, frequency, phase) + origin;
+    if (EndedBy(at)) {
+        return std::nullopt;  // the burst is over before it gets there
+    }
+    return at;
 }
 
 double MapForward(const PointSet& p, double x) {

@@ -5,20 +5,24 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace vantrel::sim {
 
 // A periodic wave (or a constant) as a function of time in seconds. Values
-// are in physical units (volts or milliamperes).
+// are in physical units (volts or milliamperes). A burst of `periods`
+// periods from `origin` holds the level the last period ends on.
 struct Wave {
     enum class Shape { Constant, Sine, Square, Triangle };
 
     Shape shape = Shape::Constant;
     double low = 0.0;  // the constant's value for Shape::Constant
     double high = 0.0;
-    double frequency = 0.0;  // Hz; 0 freezes the wave at phase 0
-    double duty = 0.5;       // square: high fraction; triangle: rising fraction
+    double frequency = 0.0;     // Hz; 0 freezes the wave at phase 0
+    double duty = 0.5;          // square: high fraction; triangle: rising fraction
+    double origin = 0.0;        // seconds at which a period starts
+    std::uint32_t periods = 0;  // 0: endless
 
     static Wave Constant(double value) { return Wave{Shape::Constant, value, value, 0.0, 0.5}; }
 
@@ -27,6 +31,8 @@ struct Wave {
     // Earliest time >= t at which the wave passes `level` upwards (rising) or
     // downwards. A wave that never crosses the level gives no time.
     std::optional<double> NextCrossing(double t, double level, bool rising) const;
+    // Whether a burst has ended by time t (never for an endless wave).
+    bool EndedBy(double t) const;
 };
 
 // Up to four calibration points (x = raw value, y = physical value).

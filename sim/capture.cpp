@@ -1,18 +1,27 @@
 #include "capture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "link/modbus_frame.h"
 
 namespace vantrel::sim {
+namespace {
+
+float Stamped(float sample, std::uint32_t capture) {
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
+    return std::bit_cast<float>((bits & ~0xFFU) | (capture & 0xFFU));
+}
+
+}  // namespace
 
 double ChannelSetup::Display(double physical) const {
     // AC coupling removes the DC part, offset errors included.
     return acCoupled ? gain * (physical - input.Mean()) : offset + gain * physical;
 }
 
-CaptureEngine::CaptureEngine() {
+CaptureEngine::CaptureEngine(bool stamp) : stamp_(stamp) {
     for (auto& m : memory_) {
         m.assign(4 * static_cast<std::size_t>(kMaxSamples), 0);
     }
@@ -43,13 +52,15 @@ bool CaptureEngine::Capture(const CaptureSetup& setup, Rng& rng) {
         return false;
     }
 
+    ++captures_;
     for (int ch = 0; ch < 2; ++ch) {
         const ChannelSetup& c = setup.channel[ch];
         std::uint8_t* out = memory_[ch].data();
         const int count = c.enabled ? depth : 0;
         for (int i = 0; i < count; ++i) {
             const double v = c.Display(c.input.Value(start + i * dt)) + c.noise * rng.Gauss();
-            frame::WriteFloatBE(static_cast<float>(std::clamp(v, c.clipLow, c.clipHigh)),
+            const auto sample = static_cast<float>(std::clamp(v, c.clipLow, c.clipHigh));
+            frame::WriteFloatBE(stamp_ ? Stamped(sample, captures_) : sample,
                                 out + 4 * static_cast<std::size_t>(i));
         }
         if (filled_[ch] > count) {
@@ -59,6 +70,10 @@ bool CaptureEngine::Capture(const CaptureSetup& setup, Rng& rng) {
         filled_[ch] = count;
     }
     return true;
+}
+
+std::uint8_t CaptureEngine::StampOf(float sample) {
+    return static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(sample));
 }
 
 }  // namespace vantrel::sim

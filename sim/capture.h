@@ -46,7 +46,14 @@ class CaptureEngine {
   public:
     static constexpr int kMaxSamples = 262144;
 
-    CaptureEngine();
+    // With `stamp`, every sample of a capture carries its capture number.
+    explicit CaptureEngine(bool stamp = false);
+
+    // The low 8 bits of the number of the capture a stamped sample belongs
+    // to (the first capture is 1). The stamp takes the lowest 8 bits of the
+    // float's mantissa, a change of less than 2^-15 of the value, so a test
+    // can tell whether every sample it was shown comes from one capture.
+    static std::uint8_t StampOf(float sample);
 
     // Takes a capture; false when no trigger came and the mode waits for one
     // (normal or single), in which case the memories keep the last capture.
@@ -61,6 +68,8 @@ class CaptureEngine {
   private:
     std::array<std::vector<std::uint8_t>, 2> memory_;
     std::array<int, 2> filled_{0, 0};
+    bool stamp_ = false;
+    std::uint32_t captures_ = 0;
 };
 
 }  // namespace vantrel::sim

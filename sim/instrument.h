@@ -1,13 +1,12 @@
 // The virtual instrument: a Modbus slave at address 1 with the instrument's
-// register map, its capture engine, meters, outputs, GPIO, clock,
-// calibration table, Lua transfers and boot loader. It knows nothing about
-// sockets: a transport hands it one request frame and sends the reply it
-// returns, so tests can drive it in-process exactly as the network does.
+// register map, and the parts behind it: outputs (DAC, TVCC, clock), inputs
+// (meters and oscilloscope), calibration table, boot loader and Lua
+// transfers. It knows nothing about sockets: a transport hands it one
+// request frame and sends the reply it returns, so tests can drive it
+// in-process exactly as the network does.
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QHostAddress>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -17,23 +16,18 @@
 #include <span>
 #include <vector>
 
-#include "calibration.h"
-#include "capture.h"
+#include "boot_loader.h"
+#include "calib_store.h"
 #include "frontend.h"
 #include "gpio_lines.h"
+#include "inputs.h"
 #include "link/modbus_frame.h"
-#include "rng.h"
+#include "lua_transfer.h"
+#include "outputs.h"
+#include "peer.h"
+#include "slave.h"
 
 namespace vantrel::sim {
-
-enum class Transport { Udp, Serial };
-
-// Where a request came from; Lua output goes back there.
-struct Peer {
-    Transport transport = Transport::Udp;
-    QHostAddress address;
-    quint16 port = 0;
-};
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -46,13 +40,14 @@ struct InstrumentConfig {
     int eraseMs = 50;
     bool replug = false;  // after an upgrade, leave and come back as a new unit
     std::vector<std::uint16_t> exceptionRegisters;  // writes answered with 04
+    bool stampCaptures = false;                     // see CaptureEngine::StampOf
     SteadyClock clock;                              // empty: the real clock
 };
 
 struct InstrumentHooks {
     // Both return false when the interpreter's queue is full.
-    std::function<bool(const QByteArray& code, const Peer& from)> runProgram;
-    std::function<bool(const QByteArray& code, const Peer& from)> runCommand;
+    LuaTransfer::Run runProgram;
+    LuaTransfer::Run runCommand;
     // Lines for the simulator's standard output (firmware reports).
     std::function<void(const QString& line)> console;
 };
@@ -67,13 +62,12 @@ class Instrument {
   public:
     static constexpr std::uint16_t kHardwareVersion = 0x0200;
     static constexpr std::uint16_t kSoftwareVersion = 0x0103;
-    static constexpr std::uint32_t kMaxProgramBytes = 1U << 20;
-    static constexpr std::uint32_t kMaxFirmwareBytes = 2U << 20;
-    static constexpr std::uint32_t kSectorBytes = 128U * 1024U;
-    static constexpr std::uint32_t kRecordBytes = 512;
     static constexpr std::uint16_t kMaxReadRegisters = 1024;
 
     Instrument(InstrumentConfig config, InstrumentHooks hooks);
+    // The parts refer to the registers, front-end and table held here.
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
 
     // One request: a plain frame for slave 1, or a broadcast frame behind a
     // 6-byte MAC prefix. Frames with a bad CRC, for another slave or for
@@ -90,88 +84,55 @@ class Instrument {
     GpioLines& Gpio() { return gpio_; }
 
   private:
-    enum class DacMode { Off, Generator, DcVoltage, RawVoltage, DcCurrent, RawCurrent };
+    // Access flags of a register.
+    static constexpr std::uint8_t kRead = 1;
+    static constexpr std::uint8_t kWrite = 2;
 
+    // instrument.cpp: the frames.
     std::size_t Dispatch(const std::uint8_t* p, std::size_t n, const Peer& from, std::uint8_t* out);
     std::size_t Exception(std::uint8_t function, std::uint8_t code, std::uint8_t* out) const;
-    std::size_t Ack(std::uint8_t function, std::uint8_t* out) const;
+    // The short reply of the file and Lua functions: accepted or an exception.
+    std::size_t Status(std::uint8_t function, std::uint8_t code, std::uint8_t* out) const;
 
     std::size_t ReadBits(const std::uint8_t* p, std::uint16_t bits, std::uint8_t* out) const;
     std::size_t ReadRegisters(const std::uint8_t* p, std::uint8_t* out);
     std::size_t ReadWave(int channel, int block, std::uint16_t count, std::uint8_t* out) const;
+    std::size_t WriteCoil(const std::uint8_t* p, std::uint8_t* out);
     std::size_t WriteCoils(const std::uint8_t* p, std::size_t n, std::uint8_t* out);
+    std::size_t WriteMultiple(const std::uint8_t* p, std::size_t n, std::uint8_t* out);
     std::uint8_t WriteRegisters(std::uint16_t first, const std::uint16_t* words, int count);
-    std::size_t FileRecord(const std::uint8_t* p, std::size_t n, std::uint8_t* out);
-    std::size_t LuaFile(const std::uint8_t* p, std::size_t n, const Peer& from, std::uint8_t* out);
-    std::size_t LuaCommand(const std::uint8_t* p, std::size_t n, const Peer& from,
-                           std::uint8_t* out);
 
+    // instrument_registers.cpp: what the registers do.
+    void DefineRegisters();
     std::uint8_t CheckValue(std::uint16_t reg, std::uint16_t value) const;
     std::uint8_t CheckBlock(std::uint16_t first, const std::uint16_t* words, int count) const;
-    // Side effects of a stored write; a step that fails sets `exception`.
-    void AfterWrite(std::uint16_t first, int count, std::uint8_t& exception);
+    // Side effects of a stored write: 0, or the exception code of a step
+    // that failed.
+    std::uint8_t AfterWrite(std::uint16_t first, int count);
+    void CpuControl();
     void PrepareRead(std::uint16_t first, int count);
 
     void PowerOn();
-    void DefineRegisters();
-    void TakeCapture();
-    void UpdateDac(std::uint16_t reg);
-    // The DAC code for millivolts (or microamperes) through the table.
-    int DacCodeFor(double value, bool current) const;
-    void UpdateTvcc(std::uint16_t reg);
-    void CalibCommand(std::uint16_t value);
-    void StoreCalibration();
-    void FirmwareInfo();
-    void FinishUpgrade(std::uint8_t& exception);
     void WriteDeviceRecord();
-
-    // Physical state of the inputs and outputs.
-    Wave DacOutput() const;  // what CH1 sees: volts
-    double TvccVolts() const;
-    double LoadMilliamps() const;
-    void Measure();
 
     double Seconds() const;
     std::chrono::steady_clock::time_point Now() const;
-    void PutFloat(std::uint16_t reg, double value);
 
     InstrumentConfig config_;
-    InstrumentHooks hooks_;
     Frontend hw_;
-    CalibTable calib_;
-    CaptureEngine capture_;
-    Rng rng_;
     GpioLines gpio_;
     std::chrono::steady_clock::time_point started_;
 
-    std::vector<std::uint16_t> regs_;   // 65536 holding registers
+    RegisterFile regs_;                 // 65536 holding registers
     std::vector<std::uint8_t> access_;  // read/write flags per register
     std::array<std::uint8_t, 2304> reply_{};
 
-    DacMode dacMode_ = DacMode::Off;
-    int dacCode_ = 2048;
-    int tvccSetting_ = -1;  // -1: TVCC off
-    bool calibMode_ = false;
+    CalibStore calib_;
+    Outputs outputs_;
+    Inputs inputs_;
+    BootLoader boot_;
+    LuaTransfer lua_;
 
-    QDateTime clockBase_;
-    std::chrono::steady_clock::time_point clockSetAt_{};
-    std::chrono::steady_clock::time_point measuredAt_{};
-    bool measurementStale_ = true;
-
-    std::vector<std::uint8_t> program_;
-    std::uint32_t programTotal_ = 0;
-    std::uint32_t programNext_ = 0;
-    bool programOpen_ = false;
-
-    std::vector<std::uint8_t> image_;
-    std::vector<std::uint8_t> recordSeen_;
-    std::uint32_t imageSize_ = 0;
-    std::uint32_t imageReceived_ = 0;
-    std::uint16_t erasedSectors_ = 0;  // bit n: sector n erased
-    bool bootLoader_ = false;
-    bool imageAnnounced_ = false;
-    bool imageFinished_ = false;
-    bool upgradeSession_ = false;  // the boot loader saw file information
     int delayMs_ = 0;
     bool unplugAfter_ = false;
     bool unplugged_ = false;

@@ -10,8 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "instrument.h"
+#include "gpio_lines.h"
 #include "lua_sandbox.h"
+#include "peer.h"
 
 namespace vantrel::sim {
 

@@ -95,8 +95,11 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     const QCommandLineOption echo(
         QStringLiteral("serial-echo"),
         QStringLiteral("Also write Lua output of network requests to the serial link."));
+    const QCommandLineOption stamp(
+        QStringLiteral("stamp-captures"),
+        QStringLiteral("Put the capture number into the low bits of every sample."));
     p.addOptions({udp, serial, mac, ip, state, luaPort, luaTimeout, erase, replug, drop, delay,
-                  chunk, chunkGap, seed, exception, log, echo});
+                  chunk, chunkGap, seed, exception, log, echo, stamp});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -145,6 +148,7 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     o.statePath = p.value(state);
     o.logPath = p.value(log);
     o.serialEcho = p.isSet(echo);
+    o.stampCaptures = p.isSet(stamp);
 
     struct IntOption {
         const QCommandLineOption& option;

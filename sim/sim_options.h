@@ -31,6 +31,7 @@ struct SimOptions {
     std::uint64_t seed = 1;
     std::vector<std::uint16_t> exceptionRegisters;
     bool serialEcho = false;
+    bool stampCaptures = false;
 };
 
 struct ParseResult {

@@ -97,6 +97,7 @@ bool SimServer::Start(QString& error) {
     config.eraseMs = options_.eraseMs;
     config.replug = options_.replugMs > 0;
     config.exceptionRegisters = options_.exceptionRegisters;
+    config.stampCaptures = options_.stampCaptures;
     InstrumentHooks hooks;
     hooks.runProgram = [this](const QByteArray& code, const Peer& from) {
         return lua_->SubmitProgram(code, from);

@@ -302,6 +302,83 @@ TEST_F(InstrumentTest, Ch1FollowsTheGenerator) {
     EXPECT_NEAR(Mean(dc), -1.234, 0.03);
 }
 
+TEST_F(InstrumentTest, WaveCountPlaysThatManyPeriodsThenHoldsTheLastLevel) {
+    Set(reg::kSampleRate, 9);         // 100 kHz, 1024 samples: 10.24 periods of 1 kHz
+    Set(reg::kTriggerLevel, 0xFFFF);  // above the wave: the capture starts at once
+    auto falling = [](const std::vector<float>& v, double level) {
+        std::vector<float> negated(v.size());
+        std::transform(v.begin(), v.end(), negated.begin(), [](float x) { return -x; });
+        return RisingCrossings(negated, -level);
+    };
+    struct Case {
+        std::uint16_t type;
+        std::uint32_t count;
+        int edges;    // falling edges through 0 V in the capture
+        double held;  // the level after the last period
+    };
+    for (const Case c : {Case{1, 3, 3, 0.0}, Case{2, 3, 3, -2.0}, Case{3, 0x10003, 10, 0.0},
+                         Case{1, 0, 10, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " count " << c.count);
+        SetBlock(reg::kGeneratorBlock, {1, c.type, static_cast<std::uint16_t>(-2000), 2000, 0, 1000,
+                                        50, static_cast<std::uint16_t>(c.count >> 16),
+                                        static_cast<std::uint16_t>(c.count & 0xFFFF), 1});
+        const std::vector<float> s = Capture(0, 1024);
+        EXPECT_EQ(falling(s, 0.0), c.edges);
+        EXPECT_NEAR(*std::max_element(s.begin(), s.begin() + 300), 2.0, 0.15);
+        if (c.count != 3) {
+            continue;
+        }
+        // Three periods are 300 samples; after them the line is flat.
+        const auto [low, high] = std::minmax_element(s.begin() + 302, s.end());
+        EXPECT_NEAR(*low, c.held, 0.15);
+        EXPECT_NEAR(*high, c.held, 0.15);
+
+        // Later captures and the meter show the held level only.
+        now_ += 50ms;
+        const std::vector<float> later = Capture(0, 1024);
+        const auto [lowLater, highLater] = std::minmax_element(later.begin(), later.end());
+        EXPECT_NEAR(*lowLater, c.held, 0.15);
+        EXPECT_NEAR(*highLater, c.held, 0.15);
+        EXPECT_NEAR(Meter(reg::kMeterCh1Volt), c.held, 0.05);
+    }
+}
+
+TEST_F(InstrumentTest, StampedCapturesCarryTheirNumberInEverySample) {
+    // Both channels of two captures, from a stamped unit and its unstamped twin.
+    auto captures = [this](bool stamp) {
+        InstrumentConfig config;
+        config.stampCaptures = stamp;
+        Make(config);
+        Set(reg::kSampleDepth, 1);  // 2048 samples: eight blocks a channel
+        Generate(1, -5000, 5000, 1000, 50);
+        std::vector<std::vector<float>> channels;
+        for (int k = 0; k < 2; ++k) {
+            channels.push_back(Capture(0, 2048));
+            std::vector<float>& ch2 = channels.emplace_back();
+            for (int block = 0; block < 8; ++block) {
+                const Bytes reply =
+                    Send(ReadRequest(static_cast<std::uint16_t>(reg::kWaveCh2 + block), 512));
+                for (int i = 0; i < 256; ++i) {
+                    ch2.push_back(FloatAt(reply, 2 * i));
+                }
+            }
+        }
+        return channels;
+    };
+    const auto plain = captures(false);
+    const auto stamped = captures(true);
+    ASSERT_EQ(stamped.size(), 4U);
+    for (std::size_t c = 0; c < stamped.size(); ++c) {
+        // The unit's first capture is its power-on one.
+        const auto number = static_cast<std::uint8_t>(2 + c / 2);
+        ASSERT_EQ(stamped[c].size(), 2048U);
+        for (std::size_t i = 0; i < stamped[c].size(); ++i) {
+            ASSERT_EQ(CaptureEngine::StampOf(stamped[c][i]), number) << c << " " << i;
+            ASSERT_NEAR(stamped[c][i], plain[c][i], std::fabs(plain[c][i]) * 0x1p-15 + 1e-30);
+        }
+    }
+}
+
 TEST_F(InstrumentTest, Ch2IsTheTestSquare) {
     const std::vector<float> samples = Capture(1, 1024);  // 1 MHz: about one period per 1000
     for (float v : samples) {

@@ -21,6 +21,7 @@ TEST(SimOptions, DefaultsDeriveTheIdentityFromTheAddress) {
     EXPECT_EQ(o.mac, (frame::Mac{0x02, 0x56, 0x54, 0x00, 0x00, 0x01}));
     EXPECT_EQ(o.luaOutPort, 777);
     EXPECT_EQ(o.eraseMs, 50);
+    EXPECT_FALSE(o.stampCaptures);
 
     SimOptions second;
     ASSERT_EQ(Parse({QStringLiteral("--udp"), QStringLiteral("127.0.0.3:0")}, second).status,
@@ -38,7 +39,7 @@ TEST(SimOptions, EveryOptionIsTaken) {
             "--state s --log l --lua-out-port 40777 --lua-timeout-ms 250 --erase-ms 5 --replug-ms "
             "300 "
             "--drop 0.25 --delay 7 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception 0x0140 "
-            "--exception 321 --serial-echo")
+            "--exception 321 --serial-echo --stamp-captures")
             .split(QLatin1Char(' '));
     ASSERT_EQ(Parse(args, o).status, ParseResult::Status::Run);
     EXPECT_EQ(o.udpAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -58,6 +59,7 @@ TEST(SimOptions, EveryOptionIsTaken) {
     EXPECT_EQ(o.chunkGapMs, 2);
     EXPECT_EQ(o.seed, 16U);
     EXPECT_EQ(o.exceptionRegisters, (std::vector<std::uint16_t>{0x0140, 321}));
+    EXPECT_TRUE(o.stampCaptures);
     EXPECT_TRUE(o.serialEcho);
 }
 

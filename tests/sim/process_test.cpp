@@ -1,6 +1,7 @@
 // The real vantrel-sim process over UDP and its pseudo-terminal: start and
 // shutdown, real Modbus peers, bad input, Lua output, scans across several
-// simulators, a firmware upgrade with replug, and the fault injection.
+// simulators, a firmware upgrade with replug, the fault injection, and a
+// wave count played out in real time in stamped captures.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "capture.h"
 #include "frames.h"
 #include "registers/register_map.h"
 #include "rng.h"
@@ -463,6 +465,70 @@ TEST_F(SimProcessTest, InjectedExceptionsAndTheRequestLog) {
     }
     EXPECT_NE(lines[0].find(" udp 01 06 01 40 00 01 "), std::string::npos) << lines[0];
     EXPECT_NE(lines[2].find(" serial 01 03 00 08 00 18 C4 02"), std::string::npos) << lines[2];
+}
+
+TEST_F(SimProcessTest, AWaveCountPlaysOutInRealTimeInStampedCaptures) {
+    auto sim = Start({"--stamp-captures"});
+    ASSERT_TRUE(sim->Ready());
+    UdpPeer udp;
+    auto write = [&](const Bytes& request) {
+        const auto reply = udp.Exchange(request, sim->UdpPort());
+        ASSERT_TRUE(reply);
+        ASSERT_EQ((*reply)[1], request[1]);
+    };
+    // 100 Hz, 1024 samples: 10.24 s of CH1, taken at once, from the moment of
+    // the request; the trigger level is above the wave.
+    write(WriteRequest(reg::kSampleRate, 0));
+    write(WriteRequest(reg::kTriggerLevel, 0xFFFF));
+    // Three periods of 1 Hz: the burst ends 3 s after the start, and a
+    // capture that begins within the first half period sees all three
+    // falling edges.
+    write(WriteBlock(reg::kGeneratorBlock,
+                     {1, 1, static_cast<std::uint16_t>(-2000), 2000, 0, 1, 50, 0, 3, 1}));
+    std::optional<std::uint8_t> previous;
+    for (int capture = 0; capture < 2; ++capture) {
+        SCOPED_TRACE(capture);
+        write(WriteRequest(reg::kCaptureTrigger, 1));
+        std::vector<float> ch1;
+        std::set<std::uint8_t> stamps;
+        for (std::uint16_t base : {reg::kWaveCh1, reg::kWaveCh2}) {
+            for (int block = 0; block < 4; ++block) {
+                const auto reply = udp.Exchange(
+                    ReadRequest(static_cast<std::uint16_t>(base + block), 512), sim->UdpPort());
+                ASSERT_TRUE(reply);
+                ASSERT_EQ(reply->size(), 1029U);
+                for (int i = 0; i < 256; ++i) {
+                    const float v = FloatAt(*reply, 2 * i);
+                    stamps.insert(CaptureEngine::StampOf(v));
+                    if (base == reg::kWaveCh1) {
+                        ch1.push_back(v);
+                    }
+                }
+            }
+        }
+        // Every sample of both channels comes from this one capture.
+        ASSERT_EQ(stamps.size(), 1U);
+        EXPECT_NE(previous, *stamps.begin());
+        previous = *stamps.begin();
+        if (capture == 0) {
+            int falling = 0;
+            bool high = ch1[0] > 0.5F;
+            for (std::size_t i = 0; i < 300; ++i) {
+                if (high && ch1[i] < -0.5F) {
+                    ++falling;
+                    high = false;
+                } else if (!high && ch1[i] > 0.5F) {
+                    high = true;
+                }
+            }
+            EXPECT_EQ(falling, 3);
+        }
+        // After the burst (3 s = 300 samples) CH1 stays at the level the
+        // sine ended on.
+        const auto [low, high] = std::minmax_element(ch1.begin() + 310, ch1.end());
+        EXPECT_NEAR(*low, 0.0, 0.15);
+        EXPECT_NEAR(*high, 0.0, 0.15);
+    }
 }
 
 TEST_F(SimProcessTest, StateFileKeepsTheCalibrationAcrossARestart) {

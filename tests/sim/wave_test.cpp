@@ -49,6 +49,37 @@ TEST(Wave, SquareEdgesAndLevelsWithoutCrossings) {
     EXPECT_FALSE((Wave{Wave::Shape::Square, 0.0, 1.0, 10.0, 1.0}).NextCrossing(0.0, 0.5, true));
 }
 
+TEST(Wave, ABurstPlaysItsPeriodsFromItsOriginThenHoldsTheLastLevel) {
+    // Three 1 kHz periods from t = 2.0005 s: the burst ends at 2.0035 s.
+    struct Case {
+        Wave::Shape shape;
+        double held;
+    };
+    for (const Case c : {Case{Wave::Shape::Sine, 0.0}, Case{Wave::Shape::Square, -1.0},
+                         Case{Wave::Shape::Triangle, -1.0}}) {
+        SCOPED_TRACE(static_cast<int>(c.shape));
+        const Wave w{c.shape, -1.0, 1.0, 1000.0, 0.5, 2.0005, 3};
+        const Wave endless{c.shape, -1.0, 1.0, 1000.0, 0.5, 2.0005, 0};
+        EXPECT_NEAR(w.Value(2.0005 + 0.00025), endless.Value(2.0005 + 0.00025), 1e-9);
+        EXPECT_NEAR(w.Value(2.0034), endless.Value(2.0034), 1e-9);
+        EXPECT_FALSE(w.EndedBy(2.00349));
+        EXPECT_TRUE(w.EndedBy(2.00351));
+        for (double t : {2.00351, 2.0036, 2.0041, 100.0}) {
+            EXPECT_NEAR(w.Value(t), c.held, 1e-9) << t;
+        }
+        // The first falling edge through 0 is half a period after the origin;
+        // the last one is in the third period, and none comes after the end.
+        const auto first = w.NextCrossing(2.0005, 0.0, false);
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(*first, c.shape == Wave::Shape::Triangle ? 2.00125 : 2.001, 1e-9);
+        const auto last = w.NextCrossing(2.0029, 0.0, false);
+        ASSERT_TRUE(last);
+        EXPECT_LT(*last, 2.0035);
+        EXPECT_FALSE(w.NextCrossing(*last + 1e-6, 0.0, false));
+        EXPECT_TRUE(endless.NextCrossing(*last + 1e-6, 0.0, false));
+    }
+}
+
 TEST(PointMaps, SegmentsAndExtensionInBothDirections) {
     PointSet p;
     p.count = 4;
