@@ -17,8 +17,6 @@
 #include "log_box.h"
 #include "support/program_fixture.h"
 
-namespace reg = vantrel::reg;
-
 class MainWindowTest : public QObject {
     Q_OBJECT
 

@@ -5,8 +5,6 @@
 
 #include "support/program_fixture.h"
 
-namespace reg = vantrel::reg;
-
 class SystemPageTest : public QObject {
     Q_OBJECT
 
