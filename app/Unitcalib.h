@@ -6,11 +6,18 @@
 
 #include <QWidget>
 
+#include "link/link_events.h"
+
+class TLogBox;
+
 namespace Ui {
 class TFormCalib;
 }
+namespace vantrel {
+class FanOutEvents;
+}
 
-class TFormCalib : public QWidget {
+class TFormCalib : public QWidget, private vantrel::LinkEvents {
     Q_OBJECT
 
   public:
@@ -19,8 +26,14 @@ class TFormCalib : public QWidget {
 
     // Shows the window centred over `owner`, without making it modal.
     void ShowOver(const QWidget& owner);
-    void AddLogLine(const QString& text);
+    // Adds what takes the link's reports: the window's log, which no one
+    // page owns, and its pages.
+    void RegisterPages(vantrel::FanOutEvents& reports);
 
   private:
+    // The link's lines for this window's log.
+    void LogLine(vantrel::LogTarget target, const QString& text) override;
+
     std::unique_ptr<Ui::TFormCalib> ui;
+    std::unique_ptr<TLogBox> log_;  // Memo1
 };

@@ -1,36 +1,31 @@
 // The main window: oscilloscope with meters and GPIO, logic-analyser view,
-// Lua page and system settings; its start-up reads app.ini and its close
-// writes it back.
+// Lua page and system settings. The window holds its controls, its start-up
+// (which reads app.ini) and its close (which writes it back), and wires each
+// control to its slot; the slots forward to the page that owns the control.
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include <QMainWindow>
-#include <QVector>
 
-#include "link/link_events.h"
-#include "link/link_state.h"
 #include "readings/live_readings.h"
-#include "scope/cursors.h"
 #include "settings/app_ini.h"
 
-class QButtonGroup;
-class QCheckBox;
-class QCPAxis;
-class QCPGraph;
-class QCustomPlot;
-class QLabel;
+class LivePanel;
+class LuaPage;
 class QMouseEvent;
 class QTimer;
-class QToolButton;
-class TClickLabel;
+class ScopePage;
+class SystemPage;
 class TFormCalib;
-class TShape;
+class TLogBox;
 struct TLinkShared;
 
 namespace Ui {
 class TForm1;
+}
+namespace vantrel {
+class FanOutEvents;
 }
 
 class TForm1 : public QMainWindow {
@@ -43,17 +38,12 @@ class TForm1 : public QMainWindow {
 
     // The calibration window, created after this one, shown by "模拟量校准".
     void SetCalibForm(TFormCalib* form) { formCalib_ = form; }
-
-    // Reports of the communication thread, handed over to the main thread.
-    void AddLogLine(const QString& text);
-    void AddLuaOutLine(const QString& text);
-    void ShowGpioMeterBlock(const vantrel::readings::GpioMeterBlock& block);
-    void ShowAdcBlock(const vantrel::readings::AdcValues& values);
-    void ShowSerialState(const vantrel::SerialStatus& status);
+    // Adds the pages, which take the link's reports they show.
+    void RegisterPages(vantrel::FanOutEvents& reports);
 
     // The raw ADC readings of the last 0x0040 block (0 before the first): the
     // x value of an input calibration point.
-    const vantrel::readings::AdcValues& LiveAdcValues() const { return liveAdcValues_; }
+    const vantrel::readings::AdcValues& LiveAdcValues() const;
 
   signals:
     // The window has closed and its settings are written.
@@ -120,69 +110,26 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    enum class Cursor { T1, T2, Y1, Y2 };
-    // Where the mouse pointer is on Chart1: time, and level on each channel's axis.
-    struct PointerValues {
-        double x = 0;
-        double yCh1 = 0;
-        double yCh2 = 0;
-    };
-
-    void FindControls();
+    void SetupWindow();
     void ConnectHandlers();
     void FormCreate();
     void FormCloseQuery();
     void FormClose();
-    void SetupCharts();
-    void ChartStartPictures();
+    // The communication thread never reads a control: it gets a snapshot of
+    // the ones it needs whenever one of them changes.
     void PublishLinkSettings();
-    void UpdateLabelPort();
-    void GpioCheckBoxClick(int line);
-    void SetRadioIndex(QButtonGroup* group, int index);
-    int MeasureMode() const;
-
-    void PlotChannel(int channel);
-    void SetLeftAxis(double lower, double upper);
-    void ApplyLeftAxisAutomatic();
-    void ReplotChart1();
-
-    PointerValues PointerAt(const QPointF& globalPos) const;
-    TClickLabel* CursorLabel(Cursor c) const;
-    QCPGraph* CursorSeries(Cursor c) const;
-    void ArmCursor(Cursor c);
-    void DrawCursor(Cursor c, const PointerValues& p);
 
     std::unique_ptr<Ui::TForm1> ui;
     TLinkShared& link_;
     const QString iniPath_;
     vantrel::settings::AppIni ini_;
     TFormCalib* formCalib_ = nullptr;
-
-    vantrel::SerialSettings serialSettings_;
-    vantrel::SerialStatus serialStatus_;
-
-    std::array<QLabel*, vantrel::reg::kMeterCount> meterLabels_{};
-    std::array<QLabel*, vantrel::reg::kAdcValueCount> adcLabels_{};
-    std::array<TShape*, vantrel::reg::kGpioLines> shapeX_{};
-    std::array<TShape*, vantrel::reg::kGpioLines> shapeY_{};
-    std::array<QCheckBox*, vantrel::reg::kGpioLines> gpioBoxes_{};
-    std::array<QToolButton*, vantrel::reg::kGpioLines> speedButtons_{};
-    vantrel::readings::AdcValues liveAdcValues_{};
-
-    QButtonGroup* ch1Gain_ = nullptr;
-    QButtonGroup* ch2Gain_ = nullptr;
     QTimer* TimerTCP = nullptr;
 
-    QCPGraph* Series1 = nullptr;
-    QCPGraph* Series2 = nullptr;
-    std::array<QCPGraph*, 4> cursorSeries_{};  // Series3..Series6
-    bool leftAxisAutomatic_ = false;
-    float ChartHalfHeight = 10.0F;
-    float ChartCentre = 0.0F;
-    // Both channels and the start-up pictures go through these, allocated
-    // once at the largest capture.
-    QVector<double> PlotX;
-    QVector<double> PlotY;
-
-    vantrel::scope::CursorValues cursors_;
+    std::unique_ptr<TLogBox> log_;     // Memo1
+    std::unique_ptr<TLogBox> luaOut_;  // MemoLuaOut
+    std::unique_ptr<ScopePage> scope_;
+    std::unique_ptr<LivePanel> live_;
+    std::unique_ptr<LuaPage> lua_;
+    std::unique_ptr<SystemPage> system_;
 };

@@ -41,4 +41,23 @@ CursorReadings ReadCursors(const CursorValues& c, int measureMode) {
     return r;
 }
 
+void FixCursor(CursorValues& values, Cursor c, const PointerPosition& p) {
+    switch (c) {
+        case Cursor::T1:
+            values.T1Time = static_cast<float>(p.x);
+            break;
+        case Cursor::T2:
+            values.T2Time = static_cast<float>(p.x);
+            break;
+        case Cursor::Y1:
+            values.Y1LevelCH1 = static_cast<float>(p.yCh1);
+            values.Y1LevelCH2 = static_cast<float>(p.yCh2);
+            break;
+        case Cursor::Y2:
+            values.Y2LevelCH1 = static_cast<float>(p.yCh1);
+            values.Y2LevelCH2 = static_cast<float>(p.yCh2);
+            break;
+    }
+}
+
 }  // namespace vantrel::scope

@@ -30,4 +30,19 @@ struct CursorReadings {
 
 CursorReadings ReadCursors(const CursorValues& c, int measureMode);
 
+enum class Cursor { T1, T2, Y1, Y2 };
+inline constexpr Cursor kCursors[] = {Cursor::T1, Cursor::T2, Cursor::Y1, Cursor::Y2};
+
+// Where the mouse pointer is on the chart: the time, and the level on each
+// channel's axis at the pointer's row.
+struct PointerPosition {
+    double x = 0;
+    double yCh1 = 0;
+    double yCh2 = 0;
+};
+
+// Fixes cursor `c` at the pointer: T1/T2 keep the time, Y1/Y2 the level on
+// both axes; the other cursors' values stay.
+void FixCursor(CursorValues& values, Cursor c, const PointerPosition& p);
+
 }  // namespace vantrel::scope

@@ -18,10 +18,8 @@
 
 #include <qcustomplot.h>
 
-#include "Unitcalib.h"
-#include "Unitmain.h"
-#include "Unitthread.h"
 #include "shape.h"
+#include "support/program_fixture.h"
 
 namespace {
 
@@ -59,33 +57,6 @@ class Simulator {
     QProcess process_;
 };
 
-// The program as main() builds it, over a settings file of its own.
-struct Program {
-    explicit Program(const QString& iniPath) {
-        form1 = std::make_unique<TForm1>(link, iniPath);
-        formCalib = std::make_unique<TFormCalib>();
-        form1->SetCalibForm(formCalib.get());
-        formTcp = std::make_unique<TFormTcp>(link, *form1, *formCalib);
-        QObject::connect(form1.get(), &TForm1::CapturePlotted, [this] { ++plotted; });
-        form1->show();
-    }
-    ~Program() {
-        formTcp.reset();
-        formCalib.reset();
-        form1.reset();
-    }
-    template <typename T>
-    T* Get(const char* name) const {
-        return form1->findChild<T*>(QLatin1String(name));
-    }
-
-    TLinkShared link;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TFormCalib> formCalib;
-    std::unique_ptr<TFormTcp> formTcp;
-    int plotted = 0;
-};
-
 }  // namespace
 
 class ProgramSimTest : public QObject {
@@ -108,7 +79,7 @@ void ProgramSimTest::liveCapturesAndReadingsOverUdp() {
         s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
     }
     {
-        Program p(ini);
+        WholeProgram p(ini);
         p.Get<QLineEdit>("EditScanPort")->setText(QString::number(kUdpPort));
         QCOMPARE(p.Get<QLabel>("LabelCH1_Volt")->text(), QStringLiteral("100"));
         p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
@@ -158,7 +129,7 @@ void ProgramSimTest::serialPortButtonsAndCapturesOverUsb() {
         s.setValue(QStringLiteral("Main/CommInterface"), 2);
         s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
     }
-    Program p(ini);
+    WholeProgram p(ini);
     QCOMPARE(p.Get<QLabel>("LabelPort")->text(), QStringLiteral("------"));
     // The sequencer does not run while the port is closed.
     p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
@@ -191,7 +162,7 @@ void ProgramSimTest::serialOpenFailureIsShown() {
         QSettings s(ini, QSettings::IniFormat);
         s.setValue(QStringLiteral("Main/SerialPortPath"), missing);
     }
-    Program p(ini);
+    WholeProgram p(ini);
     QTest::mouseClick(p.Get<QPushButton>("Button101"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         p.form1->findChild<QMessageBox*>(QStringLiteral("SerialErrorBox")) != nullptr, 5000);

@@ -1,0 +1,11 @@
+// The link state the windows share with the communication thread. It exists
+// before any window, as the main window's start-up already queues writes,
+// and lives until the last one is gone.
+#pragma once
+
+#include "link/link_state.h"
+
+struct TLinkShared {
+    vantrel::LinkInbox inbox;
+    vantrel::CaptureHandOver capture;
+};

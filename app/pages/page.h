@@ -1,0 +1,43 @@
+// A page of a window: one panel of controls as a class that holds its own
+// state and reads and writes only its own controls. A page method reads its
+// controls, calls the core library and shows the result; what a test can
+// check without a window belongs in the core library.
+//
+// How a page is made, for every page of every window:
+//  - it is built from a TPageContext: the window's controls (`ui`), the
+//    window itself (parent of the dialogs, message boxes and button groups
+//    the page creates) and the link (the inbox it queues and sends through,
+//    the capture hand-over);
+//  - a log box it writes to is given to it as a TLogBox in its constructor;
+//  - it is a LinkEvents receiver that overrides only the reports it shows;
+//    its window adds it to the report fan-out in RegisterPages;
+//  - it has no slots: the window connects the controls to its own slots,
+//    each a one-line forward to the page.
+#pragma once
+
+#include "link/link_events.h"
+
+class QWidget;
+struct TLinkShared;
+
+template <typename Ui>
+struct TPageContext {
+    Ui& ui;
+    QWidget& window;
+    TLinkShared& link;
+};
+
+template <typename Ui>
+class TPage : public vantrel::LinkEvents {
+  public:
+    TPage(const TPage&) = delete;
+    TPage& operator=(const TPage&) = delete;
+
+  protected:
+    explicit TPage(const TPageContext<Ui>& context)
+        : ui(context.ui), window_(context.window), link_(context.link) {}
+
+    Ui& ui;
+    QWidget& window_;
+    TLinkShared& link_;
+};

@@ -1,0 +1,96 @@
+#include "pages/system_page.h"
+
+#include <QMessageBox>
+
+#include "link/text_codec.h"
+#include "link_shared.h"
+#include "log_box.h"
+#include "serial_dialog.h"
+#include "settings/app_ini.h"
+#include "settings/serial_port.h"
+#include "ui_Unitmain.h"
+
+namespace settings = vantrel::settings;
+
+SystemPage::SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+    : TPage(context), log_(log) {}
+
+void SystemPage::Load(const settings::AppIni& ini) {
+    // Set before the controls: each change of theirs publishes the link settings.
+    broadcastAddr_ = ini.broadcastAddr;
+    serialPortNo_ = ini.param.SerialPortNo;
+    serialPortPath_ = ini.serialPortPath;
+    ui.EditVantrelIPAddr->setText(vantrel::FromInstrumentText(
+        ini.param.IPAddr.constData(), static_cast<std::size_t>(ini.param.IPAddr.size())));
+    ui.ComboBoxCommPort->setCurrentIndex(ini.param.CommInterface);
+    serialSettings_.portName = settings::SerialPortName(serialPortNo_, serialPortPath_);
+}
+
+void SystemPage::Store(settings::AppIni& ini) const {
+    ini.param.CommInterface = ui.ComboBoxCommPort->currentIndex();
+    ini.param.IPAddr = vantrel::ToInstrumentText(ui.EditVantrelIPAddr->text());
+    ini.param.SerialPortNo = serialPortNo_;
+    ini.serialPortPath = serialPortPath_;
+}
+
+void SystemPage::FillLinkSettings(vantrel::LinkSettings& s) const {
+    s.commInterface = ui.ComboBoxCommPort->currentIndex();
+    s.ipAddress = ui.EditVantrelIPAddr->text();
+    s.portText = ui.EditScanPort->text();
+    s.broadcastAddress = broadcastAddr_;
+    s.batchUpgrade = ui.CheckBoxAutoUpgrade->isChecked();
+}
+
+void SystemPage::ChooseSerialPort() {
+    TSerialDialog dialog(serialSettings_, &window_);
+    vantrel::SerialSettings chosen;
+    if (dialog.exec() == QDialog::Accepted && dialog.Settings(chosen)) {
+        serialSettings_ = chosen;
+        if (const auto number = settings::SerialPortNumber(chosen.portName)) {
+            serialPortNo_ = *number;
+            serialPortPath_.clear();
+        } else {
+            serialPortPath_ = chosen.portName;
+        }
+        if (serialStatus_.open) {
+            link_.inbox.RequestSerialOpen(serialSettings_);
+        }
+    }
+    UpdateLabelPort();
+}
+
+void SystemPage::OpenSerialPort() {
+    link_.inbox.RequestSerialOpen(serialSettings_);
+}
+
+void SystemPage::CloseSerialPort() {
+    link_.inbox.RequestSerialClose();
+}
+
+void SystemPage::LogLine(vantrel::LogTarget target, const QString& text) {
+    if (target == vantrel::LogTarget::Main) {
+        log_.Add(text);
+    }
+}
+
+void SystemPage::SerialStateChanged(const vantrel::SerialStatus& status) {
+    serialStatus_ = status;
+    UpdateLabelPort();
+    if (!status.error.isEmpty()) {
+        // Not exec(): the communication thread waits until this report returns.
+        auto* box = new QMessageBox(QMessageBox::Warning, window_.windowTitle(), status.error,
+                                    QMessageBox::Ok, &window_);
+        box->setObjectName(QStringLiteral("SerialErrorBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+void SystemPage::UpdateLabelPort() {
+    const bool open = serialStatus_.open;
+    // An open port shows what it was opened with; a closed one what the next open will use.
+    const QString& port = open ? serialStatus_.portName : serialSettings_.portName;
+    const qint32 baud = open ? serialStatus_.baudRate : serialSettings_.baudRate;
+    const int parity = open ? serialStatus_.parity : serialSettings_.parity;
+    ui.LabelPort->setText(settings::SerialStatusText(open, port, baud, parity));
+}

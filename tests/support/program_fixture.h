@@ -1,0 +1,140 @@
+// The program's windows for the window tests, driven by their controls'
+// names.
+//  - WindowFixture: the main window alone over a settings file of its own,
+//    with the link's inbox as the instrument's stand-in (what the window
+//    queues and sends is read back from it) and the reports reaching its
+//    pages as the thread window hands them over.
+//  - WholeProgram: the three windows as main() builds them, with a running
+//    communication thread.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+#include "Unitcalib.h"
+#include "Unitmain.h"
+#include "Unitthread.h"
+#include "link/fan_out_events.h"
+#include "link/modbus_frame.h"
+#include "registers/register_map.h"
+
+struct WindowFixture {
+    // `prepare` writes the settings file before the window reads it.
+    explicit WindowFixture(const std::function<void(QSettings&)>& prepare = {}) {
+        if (prepare) {
+            QSettings ini(IniPath(), QSettings::IniFormat);
+            prepare(ini);
+        }
+        form = std::make_unique<TForm1>(link, IniPath());
+        form->RegisterPages(reports);
+        form->show();
+        QCoreApplication::processEvents();
+        DrainTasks();
+    }
+    QString IniPath() const { return dir.filePath(QStringLiteral("app.ini")); }
+
+    template <typename T>
+    T* Get(const char* name) const {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (w == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return w;
+    }
+    QCustomPlot* Chart1() const { return Get<QCustomPlot>("Chart1"); }
+
+    // Forgets what the window has queued and sent so far.
+    void DrainTasks() {
+        vantrel::QueuedTask task;
+        std::vector<std::uint8_t> file;
+        link.inbox.TakeTask(task, file);
+        vantrel::AtOnceFrame f;
+        while (link.inbox.TakeAtOnce(f)) {
+        }
+    }
+    // The queued task, if one waits, taken as the sequencer takes it.
+    std::optional<vantrel::QueuedTask> Task() {
+        vantrel::QueuedTask task;
+        std::vector<std::uint8_t> file;
+        if (!link.inbox.TakeTask(task, file)) {
+            return std::nullopt;
+        }
+        return task;
+    }
+    // The frames waiting to be sent at once, in order.
+    std::vector<vantrel::AtOnceFrame> Frames() {
+        std::vector<vantrel::AtOnceFrame> out;
+        vantrel::AtOnceFrame f;
+        while (link.inbox.TakeAtOnce(f)) {
+            out.push_back(f);
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    TLinkShared link;
+    std::unique_ptr<TForm1> form;
+    vantrel::FanOutEvents reports;
+};
+
+struct WholeProgram {
+    explicit WholeProgram(const QString& iniPath) {
+        form1 = std::make_unique<TForm1>(link, iniPath);
+        formCalib = std::make_unique<TFormCalib>();
+        form1->SetCalibForm(formCalib.get());
+        formTcp = std::make_unique<TFormTcp>(link, *form1, *formCalib);
+        QObject::connect(form1.get(), &TForm1::CapturePlotted, [this] { ++plotted; });
+        form1->show();
+    }
+    ~WholeProgram() {
+        formTcp.reset();
+        formCalib.reset();
+        form1.reset();
+    }
+    template <typename T>
+    T* Get(const char* name) const {
+        return form1->findChild<T*>(QLatin1String(name));
+    }
+
+    TLinkShared link;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TFormCalib> formCalib;
+    std::unique_ptr<TFormTcp> formTcp;
+    int plotted = 0;
+};
+
+// The words of a 10H frame sent at once; empty when it is not a valid 10H
+// frame for `expectedReg`.
+inline std::vector<std::uint16_t> WriteWords(const vantrel::AtOnceFrame& f,
+                                             std::uint16_t expectedReg) {
+    const std::uint8_t* b = f.bytes.data();
+    if (b[1] != vantrel::reg::kFnWriteMultiple || vantrel::frame::ReadU16BE(b + 2) != expectedReg ||
+        !vantrel::frame::CrcValid(b, f.length)) {
+        return {};
+    }
+    const std::uint16_t count = vantrel::frame::ReadU16BE(b + 4);
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        words.push_back(vantrel::frame::ReadU16BE(b + 7 + 2 * i));
+    }
+    return words;
+}
+
+inline void ExpectRange(const QCPRange& r, double lower, double upper) {
+    QVERIFY2(std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6,
+             qPrintable(QStringLiteral("%1..%2, expected %3..%4")
+                            .arg(r.lower)
+                            .arg(r.upper)
+                            .arg(lower)
+                            .arg(upper)));
+}
