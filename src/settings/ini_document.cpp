@@ -22,7 +22,7 @@ constexpr const char* kGbk = "GBK";
 
 bool IsUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);  // decodes only when taken as a QString
     return !decoder.hasError();
 }
 
