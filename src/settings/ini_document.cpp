@@ -137,7 +137,13 @@ std::optional<IniDocument> IniDocument::Load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    return FromBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A zero byte is no INI text of ours (a UTF-16 file, say): the parser
+    // would stop there and a rewrite would lose the rest.
+    if (file.error() != QFileDevice::NoError || bytes.contains('\0')) {
+        return std::nullopt;
+    }
+    return FromBytes(bytes);
 }
 
 std::optional<QString> IniDocument::Value(const char* section, const char* key) const {

@@ -29,8 +29,8 @@ class IniDocument {
 
     static IniDocument FromBytes(const QByteArray& bytes);
     // A missing file gives an empty document; nothing when the file exists
-    // but cannot be read, so that a caller never writes over what it could
-    // not see.
+    // but cannot be read or holds a zero byte (UTF-16, or no text at all),
+    // so that a caller never writes over what it could not see.
     static std::optional<IniDocument> Load(const QString& path);
 
     // The value as the file holds it, or nothing when the key is absent. A

@@ -178,6 +178,16 @@ TEST_F(HandWrittenIni, ALineBreakInAValueCannotStartAnotherKey) {
     EXPECT_EQ(back.param.CommInterface, 1);
 }
 
+TEST_F(HandWrittenIni, AFileItCannotReadIsNotWrittenOver) {
+    // Windows can also keep an INI file in UTF-16.
+    const QByteArray utf16("\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0", 20);
+    Put(utf16);
+    const AppIni ini = ReadAppIni(Path());
+    EXPECT_EQ(ini.param.CommInterface, 2);
+    EXPECT_FALSE(WriteAppIni(Path(), ini));
+    EXPECT_EQ(Bytes(), utf16);
+}
+
 TEST_F(HandWrittenIni, OutOfRangeListenPortGivesItsDefault) {
     for (const char* text : {"0", "65536", "-1", "port"}) {
         Put(QByteArray("[Lua]\nListenPort=") + text + "\n");
