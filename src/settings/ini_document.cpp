@@ -28,10 +28,18 @@ bool IsUtf8(const QByteArray& bytes) {
 
 QString Decode(QByteArrayView bytes, IniEncoding encoding) {
     if (encoding == IniEncoding::Utf8) {
-        return QString::fromUtf8(bytes);
+        // A value may begin with U+FEFF; only the file's own mark is not text.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                         QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
     }
+    // The GBK decoder drops an incomplete last character rather than mark
+    // it; followed by a line end, as a value is in the file, it is marked,
+    // and a value reads the same alone as within the whole file.
     QStringDecoder decoder(kGbk, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes.toByteArray() + '\n');
+    text.chop(1);
+    return text;
 }
 
 // Nothing when `text` has a character the code page lacks.

@@ -180,7 +180,8 @@ TEST_F(HandWrittenIni, ALineBreakInAValueCannotStartAnotherKey) {
 
 TEST_F(HandWrittenIni, AFileItCannotReadIsNotWrittenOver) {
     // Windows can also keep an INI file in UTF-16.
-    const QByteArray utf16("\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0", 20);
+    static constexpr char kUtf16[] = "\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0";
+    const QByteArray utf16(kUtf16, sizeof kUtf16 - 1);
     Put(utf16);
     const AppIni ini = ReadAppIni(Path());
     EXPECT_EQ(ini.param.CommInterface, 2);
@@ -224,6 +225,8 @@ TEST(IniDocumentEncoding, WrittenBackAsRead) {
         {"comments after the last key stay", "[Lua]\nLuaNote1=x\n\n; end\n#  too\n",
          IniEncoding::Utf8, "LuaNote1", QStringLiteral("y"),
          "[Lua]\nLuaNote1=y\n\n; end\n#  too\n"},
+        {"a value may begin with U+FEFF", "[Lua]\n", IniEncoding::Utf8, "LuaNote1",
+         QChar(0xFEFF) + QStringLiteral("x"), "[Lua]\nLuaNote1=" + bom + "x\n"},
         {"a new key goes to the end of its section", "[Main]\nA=1\n\n\n[Lua]\nB=2\n",
          IniEncoding::Utf8, "C", QStringLiteral("3"), "[Main]\nA=1\n\n\n[Lua]\nB=2\nC=3\n"},
     };
