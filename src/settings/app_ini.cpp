@@ -2,41 +2,38 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTemporaryFile>
-#include <QVariant>
 
 #include "link/text_codec.h"
 #include "registers/register_map.h"
+#include "settings/ini_document.h"
 
 namespace vantrel::settings {
 namespace {
 
 constexpr int kDefaultInterface = 2;
 constexpr int kDefaultSerialPort = 1;
+constexpr int kDefaultListenPort = 777;
 const QString kDefaultIp = QStringLiteral("192.168.1.211");
 const QString kDefaultBroadcast = QStringLiteral("255.255.255.255");
 
-int ReadInt(const QSettings& ini, const QString& key, int fallback) {
+constexpr const char* kMain = "Main";
+constexpr const char* kLua = "Lua";
+
+int ReadInt(const IniDocument& ini, const char* section, const char* key, int fallback) {
     bool ok = false;
-    const int value = ini.value(key).toString().trimmed().toInt(&ok, 10);
+    const int value = ini.Value(section, key).value_or(QString()).trimmed().toInt(&ok, 10);
     return ok ? value : fallback;
 }
 
-// A value written by hand with a comma in it reads back as a list; the
-// program means the text as it stands.
-QString ReadText(const QSettings& ini, const QString& key, const QString& fallback) {
-    const QVariant value = ini.value(key, fallback);
-    if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(QLatin1Char(','));
-    }
-    return value.toString();
+QString ReadText(const IniDocument& ini, const char* section, const char* key,
+                 const QString& fallback) {
+    return ini.Value(section, key).value_or(fallback);
 }
 
-QString SlotKey(const char* prefix, int slot) {
-    return QStringLiteral("Lua/%1%2").arg(QLatin1String(prefix)).arg(slot);
+QByteArray SlotKey(const char* prefix, int slot) {
+    return QByteArray(prefix) + QByteArray::number(slot);
 }
 
 }  // namespace
@@ -52,48 +49,61 @@ QString DefaultLuaSlot(int slot) {
 }
 
 AppIni ReadAppIni(const QString& path) {
-    const QSettings ini(path, QSettings::IniFormat);
+    // A file that cannot be read gives the defaults, as a missing one does.
+    const IniDocument ini = IniDocument::Load(path).value_or(IniDocument());
     AppIni out;
     INI_PARAM_T& p = out.param;
-    p.CommInterface = ReadInt(ini, QStringLiteral("Main/CommInterface"), kDefaultInterface);
+    p.CommInterface = ReadInt(ini, kMain, "CommInterface", kDefaultInterface);
     if (p.CommInterface < 0 || p.CommInterface > 2) {
         p.CommInterface = kDefaultInterface;
     }
-    p.IPAddr = ToInstrumentText(ReadText(ini, QStringLiteral("Main/IPAddr"), kDefaultIp));
-    p.UDPPort = ReadInt(ini, QStringLiteral("Main/UDPPort"), reg::kDefaultUdpPort);
-    p.SerialPortNo = ReadInt(ini, QStringLiteral("Main/SerialPortNo"), kDefaultSerialPort);
-    out.luaFileName = ReadText(ini, QStringLiteral("Lua/FileName1"), QString());
+    p.IPAddr = ToInstrumentText(ReadText(ini, kMain, "IPAddr", kDefaultIp));
+    p.UDPPort = ReadInt(ini, kMain, "UDPPort", reg::kDefaultUdpPort);
+    p.SerialPortNo = ReadInt(ini, kMain, "SerialPortNo", kDefaultSerialPort);
+    out.luaFileName = ReadText(ini, kLua, "FileName1", QString());
     for (int n = 1; n <= kLuaSlots; ++n) {
-        out.luaCmd[n - 1] = ReadText(ini, SlotKey("LuaCmd", n), DefaultLuaSlot(n));
+        out.luaCmd[n - 1] =
+            ReadText(ini, kLua, SlotKey("LuaCmd", n).constData(), DefaultLuaSlot(n));
     }
     for (int n = 1; n <= kLuaSlots; ++n) {
-        out.luaNote[n - 1] = ReadText(ini, SlotKey("LuaNote", n), DefaultLuaSlot(n));
+        out.luaNote[n - 1] =
+            ReadText(ini, kLua, SlotKey("LuaNote", n).constData(), DefaultLuaSlot(n));
     }
-    out.broadcastAddr = ReadText(ini, QStringLiteral("Main/BroadcastAddr"), kDefaultBroadcast);
-    out.serialPortPath = ReadText(ini, QStringLiteral("Main/SerialPortPath"), QString());
+    out.listenPort = ReadInt(ini, kLua, "ListenPort", kDefaultListenPort);
+    if (out.listenPort < 1 || out.listenPort > 65535) {
+        out.listenPort = kDefaultListenPort;
+    }
+    out.broadcastAddr = ReadText(ini, kMain, "BroadcastAddr", kDefaultBroadcast);
+    out.serialPortPath = ReadText(ini, kMain, "SerialPortPath", QString());
     p.Loaded = 1;
     return out;
 }
 
-void WriteAppIni(const QString& path, const AppIni& in) {
-    QSettings ini(path, QSettings::IniFormat);
+bool WriteAppIni(const QString& path, const AppIni& in) {
+    std::optional<IniDocument> loaded = IniDocument::Load(path);
+    if (!loaded) {
+        return false;
+    }
+    IniDocument& ini = *loaded;
     const INI_PARAM_T& p = in.param;
-    ini.setValue(QStringLiteral("Main/CommInterface"), p.CommInterface);
-    ini.setValue(
-        QStringLiteral("Main/IPAddr"),
+    ini.SetValue(kMain, "CommInterface", QString::number(p.CommInterface));
+    ini.SetValue(
+        kMain, "IPAddr",
         FromInstrumentText(p.IPAddr.constData(), static_cast<std::size_t>(p.IPAddr.size())));
-    ini.setValue(QStringLiteral("Main/UDPPort"), p.UDPPort);
-    ini.setValue(QStringLiteral("Main/SerialPortNo"), p.SerialPortNo);
-    ini.setValue(QStringLiteral("Lua/FileName1"), in.luaFileName);
+    ini.SetValue(kMain, "UDPPort", QString::number(p.UDPPort));
+    ini.SetValue(kMain, "SerialPortNo", QString::number(p.SerialPortNo));
+    ini.SetValue(kLua, "FileName1", in.luaFileName);
     for (int n = 1; n <= kLuaSlots; ++n) {
-        ini.setValue(SlotKey("LuaCmd", n), in.luaCmd[n - 1]);
+        ini.SetValue(kLua, SlotKey("LuaCmd", n).constData(), in.luaCmd[n - 1]);
     }
     for (int n = 1; n <= kLuaSlots; ++n) {
-        ini.setValue(SlotKey("LuaNote", n), in.luaNote[n - 1]);
+        ini.SetValue(kLua, SlotKey("LuaNote", n).constData(), in.luaNote[n - 1]);
     }
-    ini.setValue(QStringLiteral("Main/BroadcastAddr"), in.broadcastAddr);
-    ini.setValue(QStringLiteral("Main/SerialPortPath"), in.serialPortPath);
-    ini.sync();
+    ini.SetValue(kLua, "ListenPort", QString::number(in.listenPort));
+    ini.SetValue(kMain, "BroadcastAddr", in.broadcastAddr);
+    ini.SetValue(kMain, "SerialPortPath", in.serialPortPath);
+    // A file that already says all this is left as it is, byte for byte.
+    return !ini.Modified() || ini.Save(path);
 }
 
 bool FolderWritable(const QString& dir) {

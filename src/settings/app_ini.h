@@ -1,6 +1,8 @@
 // The settings file app.ini: what survives a restart of the program (the
 // communication choice, the instrument's address, the serial port, the last
-// Lua file and the sixteen Lua command slots).
+// Lua file, the sixteen Lua command slots and the port Lua output arrives
+// on). It is a plain Windows INI file that users edit by hand: values are
+// read and written verbatim (see ini_document.h).
 //
 // Keys are only ever added, never renamed: an older file reads with the
 // defaults of the keys it lacks, and a newer one keeps working with an older
@@ -36,20 +38,24 @@ struct AppIni {
     QString luaFileName;     // Lua/FileName1
     std::array<QString, kLuaSlots> luaCmd;
     std::array<QString, kLuaSlots> luaNote;
+    int listenPort = 777;  // Lua/ListenPort: the UDP port Lua programs print to
 };
 
 // The default text of Lua slot `slot` (1..16), for its command and its note.
 QString DefaultLuaSlot(int slot);
 
 // A missing file or key gives the key's default; an integer key that is not
-// an integer gives its default; an interface outside 0..2 becomes 2 (USB).
-// Loaded is set to 1.
+// an integer gives its default; an interface outside 0..2 becomes 2 (USB), a
+// listen port outside 1..65535 becomes 777. Loaded is set to 1.
 AppIni ReadAppIni(const QString& path);
 
-// Writes every key, in the order the program has always written them. Errors
-// are not reported: a settings file that cannot be written costs only the
-// settings.
-void WriteAppIni(const QString& path, const AppIni& ini);
+// Writes every key into the file as it is now: a key keeps its place, a
+// missing one goes to the end of its section, in the order the program has
+// always written them; other keys and comments stay. A file that already
+// holds these values is not touched. False when the file could not be
+// written, or exists and could not be read (it is then left alone); the
+// program reports neither, as a settings file costs only the settings.
+bool WriteAppIni(const QString& path, const AppIni& ini);
 
 // Next to the executable when that folder can be written; otherwise (an
 // installed program) in the user's configuration folder.

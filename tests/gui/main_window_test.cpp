@@ -73,7 +73,9 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     // The keys later features added, written with the rest, and nothing else.
     QCOMPARE(ini.value(QStringLiteral("Main/BroadcastAddr")).toString(),
              QStringLiteral("255.255.255.255"));
-    keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath");
+    QCOMPARE(ini.value(QStringLiteral("Lua/ListenPort")).toInt(), 777);
+    keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath")
+         << QStringLiteral("Lua/ListenPort");
     QStringList written = ini.allKeys();
     written.sort();
     keys.sort();
@@ -112,8 +114,14 @@ void MainWindowTest::textsTypedInTheWindowSurviveARestart() {
         form.close();
     }
     {
-        QSettings ini(path, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Lua/FileName1"), QStringLiteral("/gone/测试.lua"));
+        // Edited by hand between the runs, as users do.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        QVERIFY(text.contains("\nFileName1=\n"));
+        text.replace("\nFileName1=\n", QStringLiteral("\nFileName1=/gone/测试.lua\n").toUtf8());
+        QVERIFY(file.resize(0));
+        QCOMPARE(file.write(text), text.size());
     }
     TLinkShared link;
     TForm1 form(link, path);

@@ -100,10 +100,10 @@ TEST_F(AppIniTest, WritesEveryKeyAndKeepsKeysOfOthers) {
     WriteAppIni(Path(), ReadAppIni(Path()));
     const QSettings ini(Path(), QSettings::IniFormat);
     QStringList expected = {
-        QStringLiteral("Main/CommInterface"), QStringLiteral("Main/IPAddr"),
-        QStringLiteral("Main/UDPPort"),       QStringLiteral("Main/SerialPortNo"),
-        QStringLiteral("Lua/FileName1"),      QStringLiteral("Main/BroadcastAddr"),
-        QStringLiteral("Main/SerialPortPath")};
+        QStringLiteral("Main/CommInterface"),  QStringLiteral("Main/IPAddr"),
+        QStringLiteral("Main/UDPPort"),        QStringLiteral("Main/SerialPortNo"),
+        QStringLiteral("Lua/FileName1"),       QStringLiteral("Main/BroadcastAddr"),
+        QStringLiteral("Main/SerialPortPath"), QStringLiteral("Lua/ListenPort")};
     for (int n = 1; n <= kLuaSlots; ++n) {
         expected << QStringLiteral("Lua/LuaCmd%1").arg(n) << QStringLiteral("Lua/LuaNote%1").arg(n);
     }
