@@ -10,7 +10,7 @@
 #include <QVector>
 
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_settings.h"
 #include "readings/live_readings.h"
 #include "scope/cursors.h"
 #include "settings/app_ini.h"

@@ -4,8 +4,9 @@
 
 #include <QWidget>
 
+#include "link/capture_hand_over.h"
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_inbox.h"
 #include "link/link_thread.h"
 #include "link/main_thread_events.h"
 

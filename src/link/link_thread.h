@@ -7,10 +7,11 @@
 
 #include <QThread>
 
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_inbox.h"
 
 namespace vantrel {
 

@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/link_events.h"
+#include "link/link_inbox.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/queued_task.h"
 #include "link/request_sender.h"
 #include "scope/wave_buffers.h"
 

@@ -16,10 +16,12 @@
 #include <QString>
 
 #include "discovery/device_record.h"
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_inbox.h"
+#include "link/link_settings.h"
 #include "link/modbus_frame.h"
 #include "link/transport.h"
 #include "registers/register_map.h"
