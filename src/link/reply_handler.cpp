@@ -221,8 +221,8 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
         case reg::kFnSampleInfo:
         case reg::kFnLuaFile:
         case reg::kFnLuaCommand:
-        case 0x66:
-        case 0x67:
+        case reg::kFnInstrument66:
+        case reg::kFnInstrument67:
             s_.ReplyReceived = true;
             break;
         case reg::kFnSampleData:
@@ -231,7 +231,8 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
         default:
             if ((function & reg::kFnException) != 0 && length >= 5) {
                 events_.ExceptionReply(function, f[2]);
-                if (function == 0x83 || function == 0x86 || function == 0x90) {
+                if (function == reg::kFnReadHoldingError || function == reg::kFnWriteSingleError ||
+                    function == reg::kFnWriteMultipleError) {
                     events_.LogLine(LogTarget::Calib,
                                     QString::asprintf("执行异常 0x%X", unsigned{function}));
                 }
