@@ -34,6 +34,7 @@ class LinkThread final : public QThread {
     SequencerExtension* extension_;
     SteadyClock clock_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
 };
 
 // Everything a program needs to talk to the instrument: the inbox it writes
