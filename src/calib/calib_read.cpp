@@ -4,7 +4,7 @@
 
 namespace vantrel::calib {
 
-bool DecodeCalibRead(const ReadReply& reply, ReadTargets& targets) {
+bool DecodeCalibRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto block = DecodeCalibBlock(reply.frame, reply.length);
     if (block) {
         targets.events.CalibBlock(*block);

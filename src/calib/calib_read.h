@@ -6,7 +6,7 @@
 
 namespace vantrel::calib {
 
-bool DecodeCalibRead(const ReadReply& reply, ReadTargets& targets);
+bool DecodeCalibRead(const ReadFrame& reply, ReadTargets& targets);
 
 inline constexpr ReadDecoder kCalibTableRead{reg::kCalibTable, reg::kCalibTable, reg::kCalibCount,
                                              &DecodeCalibRead};

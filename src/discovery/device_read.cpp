@@ -4,7 +4,7 @@
 
 namespace vantrel::discovery {
 
-bool DecodeDeviceRead(const ReadReply& reply, ReadTargets& targets) {
+bool DecodeDeviceRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto record = DecodeDeviceRecord(reply.frame, reply.length);
     if (!record) {
         return false;

@@ -8,7 +8,7 @@ namespace vantrel::discovery {
 
 // Records an answer while the device table has room; one beyond it is
 // accepted but not kept.
-bool DecodeDeviceRead(const ReadReply& reply, ReadTargets& targets);
+bool DecodeDeviceRead(const ReadFrame& reply, ReadTargets& targets);
 
 inline constexpr ReadDecoder kDeviceRecordRead{reg::kDeviceRecord, reg::kDeviceRecord,
                                                reg::kDeviceRecordCount, &DecodeDeviceRead};

@@ -16,7 +16,7 @@
 namespace vantrel {
 
 // A 03H reply and the read it answers.
-struct ReadReply {
+struct ReadFrame {
     const std::uint8_t* frame = nullptr;
     std::size_t length = 0;
     std::uint16_t reg = 0;    // start register of the request in flight
@@ -37,7 +37,7 @@ struct ReadDecoder {
     std::uint16_t last = 0;
     std::uint16_t words = 0;  // registers the program reads there
     // Decodes and reports; false when the reply fails the row's check.
-    bool (*decode)(const ReadReply& reply, ReadTargets& targets) = nullptr;
+    bool (*decode)(const ReadFrame& reply, ReadTargets& targets) = nullptr;
     // Bulk samples reach their readers through the capture hand-over rather
     // than as a RegistersRead report, and may be decoded while the next
     // request is on its way.

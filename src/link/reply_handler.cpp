@@ -249,7 +249,7 @@ void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
     if (length < 5) {
         return;
     }
-    const ReadReply reply{f, length, s_.PendingRegister, s_.PendingCount};
+    const ReadFrame reply{f, length, s_.PendingRegister, s_.PendingCount};
     const std::size_t dataBytes = length - 5;
     const ReadDecoder* decoder = FindReadDecoder(reply.reg);
     if (decoder == nullptr) {

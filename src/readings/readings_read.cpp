@@ -4,7 +4,7 @@
 
 namespace vantrel::readings {
 
-bool DecodeGpioMeterRead(const ReadReply& reply, ReadTargets& targets) {
+bool DecodeGpioMeterRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto block = DecodeGpioMeterBlock(reply.frame, reply.length);
     if (block) {
         targets.events.GpioMeterBlock(*block);
@@ -12,7 +12,7 @@ bool DecodeGpioMeterRead(const ReadReply& reply, ReadTargets& targets) {
     return block.has_value();
 }
 
-bool DecodeAdcRead(const ReadReply& reply, ReadTargets& targets) {
+bool DecodeAdcRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto values = DecodeAdcBlock(reply.frame, reply.length);
     if (values) {
         targets.events.AdcBlock(*values);

@@ -6,8 +6,8 @@
 
 namespace vantrel::readings {
 
-bool DecodeGpioMeterRead(const ReadReply& reply, ReadTargets& targets);
-bool DecodeAdcRead(const ReadReply& reply, ReadTargets& targets);
+bool DecodeGpioMeterRead(const ReadFrame& reply, ReadTargets& targets);
+bool DecodeAdcRead(const ReadFrame& reply, ReadTargets& targets);
 
 inline constexpr ReadDecoder kGpioMeterRead{reg::kGpioMeterBlock, reg::kGpioMeterBlock,
                                             reg::kGpioMeterCount, &DecodeGpioMeterRead};

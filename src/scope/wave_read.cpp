@@ -2,7 +2,7 @@
 
 namespace vantrel::scope {
 
-bool DecodeWaveRead(const ReadReply& reply, ReadTargets& targets) {
+bool DecodeWaveRead(const ReadFrame& reply, ReadTargets& targets) {
     return StoreWaveBlock(reply.frame, reply.length, reply.reg, reply.count, targets.waves);
 }
 

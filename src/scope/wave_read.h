@@ -6,7 +6,7 @@
 
 namespace vantrel::scope {
 
-bool DecodeWaveRead(const ReadReply& reply, ReadTargets& targets);
+bool DecodeWaveRead(const ReadFrame& reply, ReadTargets& targets);
 
 inline constexpr ReadDecoder kWaveCh1Read{reg::kWaveCh1, reg::kWaveCh1 + reg::kWaveBlockLast,
                                           reg::kWaveBlockRegisters, &DecodeWaveRead, true};
