@@ -46,7 +46,8 @@ class Sequencer {
               scope::WaveBuffers& waves, CaptureHandOver& capture, const Clock& clock,
               LinkEvents& events);
 
-    // One step, with the settings of this pass.
+    // One step, with the settings of this pass: the part of the sequencer
+    // the current step's row names, or the extension.
     void UserCmd(const LinkSettings& settings);
     // True while a step waits for a reply.
     bool AwaitingReply() const;

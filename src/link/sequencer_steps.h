@@ -55,9 +55,8 @@ inline constexpr std::int32_t kWriteMultipleWait = 1201;
 inline constexpr std::int32_t kWriteCoils = kTaskWriteCoils;
 inline constexpr std::int32_t kWriteCoilsWait = 1301;
 
-// Steps 2000 to 2099 belong to the firmware upgrade, run by an extension.
-inline constexpr std::int32_t kUpgradeFirst = 2000;
-inline constexpr std::int32_t kUpgradeLast = 2099;
+// Steps 2000 to 2099 belong to the firmware upgrade: an extension's rows
+// (SequencerExtension).
 
 // Device scan: one broadcast, then answers are collected for a while.
 inline constexpr std::int32_t kScan = kTaskScan;
