@@ -3,7 +3,8 @@
 // and lives until the last one is gone.
 #pragma once
 
-#include "link/link_state.h"
+#include "link/capture_hand_over.h"
+#include "link/link_inbox.h"
 
 struct TLinkShared {
     vantrel::LinkInbox inbox;

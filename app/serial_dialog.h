@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "link/link_state.h"
+#include "link/link_settings.h"
 
 class QComboBox;
 

@@ -100,7 +100,9 @@ void CliEvents::SerialStateChanged(const SerialStatus& status) {
 }
 
 Session::Session(const Target& target, int timeoutMs)
-    : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(events_) {
+    : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(fanOut_) {
+    // Registered before the link starts, as the fan-out's list is not guarded.
+    fanOut_.Add(events_);
     events_.SetCapture(link_.Capture());
     RestartDeadline();
 }

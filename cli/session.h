@@ -19,6 +19,7 @@
 #include "arguments.h"
 #include "calib/calib_block.h"
 #include "discovery/device_record.h"
+#include "link/fan_out_events.h"
 #include "link/link_events.h"
 #include "link/link_thread.h"
 #include "output.h"
@@ -152,6 +153,7 @@ class Session {
     // Declared in this order so that the link, stopped first, never reports
     // to events that are gone.
     CliEvents events_;
+    FanOutEvents fanOut_;  // what the link reports to; passes it on to events_
     Link link_;
     bool started_ = false;
 };

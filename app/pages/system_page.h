@@ -3,7 +3,7 @@
 // Memo1, where the link's own log lines go.
 #pragma once
 
-#include "link/link_state.h"
+#include "link/link_settings.h"
 #include "pages/page.h"
 
 class TLogBox;

@@ -9,8 +9,12 @@
 #include <memory>
 #include <optional>
 
+#include "link/at_once_frame.h"
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/link_events.h"
+#include "link/link_inbox.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
 #include "link/reply_handler.h"
 #include "link/request_sender.h"

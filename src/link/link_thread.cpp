@@ -25,15 +25,23 @@ void LinkThread::Stop() {
     while (!wait(QDeadlineTimer(5))) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    // wait() orders us after the loop through a lock inside Qt that a race
+    // detector cannot see; this load pairs with run()'s last store, so
+    // whatever the loop wrote is visibly ours once Stop returns.
+    static_cast<void>(ended_.load(std::memory_order_acquire));
 }
 
 void LinkThread::run() {
-    QtUdpPort udp;
-    QtSerialPort serial;
-    PollWaiter waiter(udp, serial, inbox_.WakeSignal());
-    CommLoop loop(inbox_, capture_, udp, serial, waiter, clock_, events_);
-    loop.Steps().SetExtension(extension_);
-    loop.Run(stop_);
+    {
+        QtUdpPort udp;
+        QtSerialPort serial;
+        PollWaiter waiter(udp, serial, inbox_.WakeSignal());
+        CommLoop loop(inbox_, capture_, udp, serial, waiter, clock_, events_);
+        loop.Steps().SetExtension(extension_);
+        loop.Run(stop_);
+    }
+    // The thread's last action of our own: the transports are gone.
+    ended_.store(true, std::memory_order_release);
 }
 
 }  // namespace vantrel

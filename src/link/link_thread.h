@@ -7,10 +7,11 @@
 
 #include <QThread>
 
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_inbox.h"
 
 namespace vantrel {
 
@@ -33,6 +34,7 @@ class LinkThread final : public QThread {
     SequencerExtension* extension_;
     SteadyClock clock_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
 };
 
 // Everything a program needs to talk to the instrument: the inbox it writes

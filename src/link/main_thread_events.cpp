@@ -31,6 +31,27 @@ void MarkAcquire([[maybe_unused]] void* token) {
 #endif
 }
 
+// The call object Qt allocates on the communication thread and runs on the
+// main thread. The last step of its construction releases and the first step
+// of the call acquires, so the object's own bytes are ordered for the
+// sanitizer as well as what the call touches.
+template <typename F>
+class MarkedCall {
+  public:
+    explicit MarkedCall(F& call) : call_(&call) {}
+    MarkedCall(const MarkedCall& other) : call_(other.call_) { MarkRelease(this); }
+    MarkedCall& operator=(const MarkedCall&) = delete;
+    ~MarkedCall() = default;
+
+    void operator()() const {
+        MarkAcquire(const_cast<MarkedCall*>(this));
+        (*call_)();
+    }
+
+  private:
+    F* call_;
+};
+
 }  // namespace
 
 template <typename F>
@@ -42,15 +63,14 @@ void MainThreadEvents::HandOver(F&& call) {
         call();
         return;
     }
+    auto marked = [this, &call] {
+        MarkAcquire(this);
+        call();
+        MarkRelease(this);
+    };
     MarkRelease(this);
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            MarkAcquire(this);
-            call();
-            MarkRelease(this);
-        },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(context_, MarkedCall<decltype(marked)>(marked),
+                              Qt::BlockingQueuedConnection);
     MarkAcquire(this);
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
-#include "calib/calib_block.h"
 #include "link/modbus_frame.h"
+#include "link/read_decoder.h"
 #include "link/text_codec.h"
-#include "readings/live_readings.h"
 #include "registers/register_map.h"
 
 namespace vantrel {
@@ -221,8 +221,8 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
         case reg::kFnSampleInfo:
         case reg::kFnLuaFile:
         case reg::kFnLuaCommand:
-        case 0x66:
-        case 0x67:
+        case reg::kFnInstrument66:
+        case reg::kFnInstrument67:
             s_.ReplyReceived = true;
             break;
         case reg::kFnSampleData:
@@ -231,7 +231,8 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
         default:
             if ((function & reg::kFnException) != 0 && length >= 5) {
                 events_.ExceptionReply(function, f[2]);
-                if (function == 0x83 || function == 0x86 || function == 0x90) {
+                if (function == reg::kFnReadHoldingError || function == reg::kFnWriteSingleError ||
+                    function == reg::kFnWriteMultipleError) {
                     events_.LogLine(LogTarget::Calib,
                                     QString::asprintf("执行异常 0x%X", unsigned{function}));
                 }
@@ -240,64 +241,50 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
     }
 }
 
+ReadTargets ReplyHandler::Targets() {
+    return ReadTargets{events_, waves_, DeviceCount, DeviceTable};
+}
+
 void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
     if (length < 5) {
         return;
     }
-    const std::uint16_t r = s_.PendingRegister;
+    const ReadFrame reply{f, length, s_.PendingRegister, s_.PendingCount};
     const std::size_t dataBytes = length - 5;
-    bool accepted = false;
-    if (r == reg::kGpioMeterBlock) {
-        if (const auto block = readings::DecodeGpioMeterBlock(f, length)) {
-            events_.GpioMeterBlock(*block);
-            accepted = true;
+    const ReadDecoder* decoder = FindReadDecoder(reply.reg);
+    if (decoder == nullptr) {
+        // No feature decodes this register: passed on as it is.
+        if (f[2] == (dataBytes & 0xFF)) {
+            events_.RegistersRead(reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes));
         }
-    } else if (r == reg::kAdcBlock) {
-        if (const auto values = readings::DecodeAdcBlock(f, length)) {
-            events_.AdcBlock(*values);
-            accepted = true;
-        }
-    } else if (r == reg::kCalibTable) {
-        if (const auto block = calib::DecodeCalibBlock(f, length)) {
-            events_.CalibBlock(*block);
-            accepted = true;
-        }
-    } else if (r == reg::kDeviceRecord) {
-        if (const auto record = discovery::DecodeDeviceRecord(f, length)) {
-            if (DeviceCount < discovery::kMaxDevices) {
-                DeviceTable[DeviceCount] = *record;
-                events_.DeviceFound(*record, DeviceCount);
-                ++DeviceCount;
-            }
-            accepted = true;
-        }
-    } else if (scope::WaveChannel(r) >= 0) {
-        // Samples reach their readers through the capture hand-over, not as
-        // one report per block.
-        if (!deferWaves_) {
-            scope::StoreWaveBlock(f, length, r, s_.PendingCount, waves_);
-            return;
-        }
-        DecodeDeferred();
-        deferred_.pending = true;
-        deferred_.reg = r;
-        deferred_.count = s_.PendingCount;
-        deferred_.length = std::min(length, deferred_.frame.size());
-        std::memcpy(deferred_.frame.data(), f, deferred_.length);
         return;
-    } else {
-        accepted = f[2] == (dataBytes & 0xFF);
     }
-    if (accepted) {
-        events_.RegistersRead(r, std::span<const std::uint8_t>(f + 3, dataBytes));
+    if (!decoder->bulk) {
+        ReadTargets targets = Targets();
+        if (decoder->decode(reply, targets)) {
+            events_.RegistersRead(reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes));
+        }
+        return;
     }
+    if (!deferWaves_) {
+        ReadTargets targets = Targets();
+        decoder->decode(reply, targets);
+        return;
+    }
+    DecodeDeferred();
+    deferred_.decoder = decoder;
+    deferred_.reg = reply.reg;
+    deferred_.count = reply.count;
+    deferred_.length = std::min(length, deferred_.frame.size());
+    std::memcpy(deferred_.frame.data(), f, deferred_.length);
 }
 
 void ReplyHandler::DecodeDeferred() {
-    if (deferred_.pending) {
-        deferred_.pending = false;
-        scope::StoreWaveBlock(deferred_.frame.data(), deferred_.length, deferred_.reg,
-                              deferred_.count, waves_);
+    if (deferred_.decoder != nullptr) {
+        const ReadDecoder* decoder = std::exchange(deferred_.decoder, nullptr);
+        ReadTargets targets = Targets();
+        decoder->decode({deferred_.frame.data(), deferred_.length, deferred_.reg, deferred_.count},
+                        targets);
     }
 }
 

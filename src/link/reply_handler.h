@@ -10,6 +10,7 @@
 #include "discovery/device_record.h"
 #include "link/link_events.h"
 #include "link/link_state.h"
+#include "link/read_decoder.h"
 #include "scope/wave_buffers.h"
 
 namespace vantrel {
@@ -35,10 +36,10 @@ class ReplyHandler {
     void DispatchFrame(const std::uint8_t* frame, std::size_t length);
     void DecodeReadReply(const std::uint8_t* frame, std::size_t length);
 
-    // With deferral on, a wave block's samples are stored by DecodeDeferred
-    // instead of during ProcessReceived: the loop sends the next request
-    // first and decodes while that request is on its way. The frame is kept
-    // with the register and count it was accepted against.
+    // With deferral on, a bulk reply (a wave block) is decoded by
+    // DecodeDeferred instead of during ProcessReceived: the loop sends the
+    // next request first and decodes while that request is on its way. The
+    // frame is kept with the register and count it was accepted against.
     void DeferWaveBlocks(bool on) { deferWaves_ = on; }
     void DecodeDeferred();
 
@@ -49,7 +50,7 @@ class ReplyHandler {
 
   private:
     struct DeferredWave {
-        bool pending = false;
+        const ReadDecoder* decoder = nullptr;  // set while a frame waits
         std::uint16_t reg = 0;
         std::uint16_t count = 0;
         std::size_t length = 0;
@@ -57,6 +58,7 @@ class ReplyHandler {
     };
 
     bool AwaitingLongRead() const;
+    ReadTargets Targets();
     void ReportWriteSingleAck(const std::uint8_t* frame);
     void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);
 

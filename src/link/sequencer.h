@@ -6,26 +6,34 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/link_events.h"
+#include "link/link_inbox.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/queued_task.h"
 #include "link/request_sender.h"
+#include "link/sequencer_steps.h"
 #include "scope/wave_buffers.h"
 
 namespace vantrel {
 
 class ReplyHandler;
 
-// Steps the sequencer does not know itself (the firmware upgrade, 2000 and
-// above) are run by an extension.
+// Steps the sequencer does not know itself (the firmware upgrade, 2000 to
+// 2099) are run by an extension, which brings its own rows.
 class SequencerExtension {
   public:
     virtual ~SequencerExtension() = default;
-    // Runs step `s.SeqStep` if it is one of the extension's; false otherwise.
-    virtual bool RunStep(LinkState& s) = 0;
-    virtual bool IsWaitStep(std::int32_t step) const = 0;
+    // The extension's steps; the sequencer looks here for any step it does
+    // not know itself.
+    virtual std::span<const StepRow> Steps() const = 0;
+    // Runs step `s.SeqStep`, one of the rows above.
+    virtual void RunStep(LinkState& s) = 0;
 };
 
 // Samples per channel for each item of the sample-depth list.
@@ -38,7 +46,8 @@ class Sequencer {
               scope::WaveBuffers& waves, CaptureHandOver& capture, const Clock& clock,
               LinkEvents& events);
 
-    // One step, with the settings of this pass.
+    // One step, with the settings of this pass: the part of the sequencer
+    // the current step's row names, or the extension.
     void UserCmd(const LinkSettings& settings);
     // True while a step waits for a reply.
     bool AwaitingReply() const;
@@ -57,7 +66,25 @@ class Sequencer {
     std::uint16_t LuaBlockLength = 0;
 
   private:
+    // A step the sequencer runs itself, with the part of the sequencer it
+    // belongs to; that part's switch runs the step.
+    using Part = void (Sequencer::*)(const LinkSettings&);
+    struct OwnStep {
+        StepRow row;
+        Part run;
+    };
+    static std::span<const OwnStep> OwnSteps();
+    static const OwnStep* FindOwn(std::int32_t step);
+    // The row of the current step: the sequencer's own or the extension's.
+    const StepRow* CurrentRow() const;
+
     void Idle(const LinkSettings& settings);
+    void WaveformCycle(const LinkSettings& settings);
+    void LiveReadings(const LinkSettings& settings);
+    void LuaDownload(const LinkSettings& settings);
+    void Tasks(const LinkSettings& settings);
+    void Scan(const LinkSettings& settings);
+
     // Task check: a queued task ends what the cycle was doing.
     bool TaskCheck();
     void Send(std::int32_t next);

@@ -12,7 +12,8 @@
 #include <QString>
 
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_settings.h"
+#include "link/wakeup.h"
 
 class QUdpSocket;
 class QSerialPort;

@@ -160,7 +160,16 @@ inline constexpr std::uint8_t kFnSampleInfo = 0x60;
 inline constexpr std::uint8_t kFnSampleData = 0x61;
 inline constexpr std::uint8_t kFnLuaFile = 0x64;
 inline constexpr std::uint8_t kFnLuaCommand = 0x65;
+// Further codes of the instrument's own: their replies only complete the step.
+inline constexpr std::uint8_t kFnInstrument66 = 0x66;
+inline constexpr std::uint8_t kFnInstrument67 = 0x67;
+// Set in the function byte of an exception reply.
 inline constexpr std::uint8_t kFnException = 0x80;
+// Exception replies to register reads and writes, logged in the calibration
+// window.
+inline constexpr std::uint8_t kFnReadHoldingError = kFnException | kFnReadHolding;      // 0x83
+inline constexpr std::uint8_t kFnWriteSingleError = kFnException | kFnWriteSingle;      // 0x86
+inline constexpr std::uint8_t kFnWriteMultipleError = kFnException | kFnWriteMultiple;  // 0x90
 
 // Lua transfers.
 inline constexpr std::uint32_t kLuaBlockBytes = 1024;

@@ -15,51 +15,21 @@
 #include <QHostAddress>
 #include <QString>
 
-#include "discovery/device_record.h"
+#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
 #include "link/link_events.h"
-#include "link/link_state.h"
+#include "link/link_inbox.h"
+#include "link/link_settings.h"
 #include "link/modbus_frame.h"
 #include "link/transport.h"
 #include "registers/register_map.h"
 #include "scope/wave_buffers.h"
+#include "support/frames.h"
 
 namespace vantrel::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// ---- frames -----------------------------------------------------------------
-
-inline Bytes WithCrc(Bytes b) {
-    b.resize(b.size() + 2);
-    frame::AppendCrc(b.data(), b.size() - 2);
-    return b;
-}
-
-// A 03H reply carrying `data`; the byte-count field holds the low 8 bits of
-// its length, as the instrument sends long reads.
-inline Bytes ReadReply(const Bytes& data) {
-    Bytes b{reg::kSlaveAddress, reg::kFnReadHolding, static_cast<std::uint8_t>(data.size() & 0xFF)};
-    b.insert(b.end(), data.begin(), data.end());
-    return WithCrc(b);
-}
-
-inline Bytes WriteSingleAck(std::uint16_t r, std::uint16_t value) {
-    Bytes b(8);
-    b.resize(frame::BuildWriteRegister(b.data(), r, value));
-    return b;
-}
-
-inline Bytes ExceptionReply(std::uint8_t function, std::uint8_t code) {
-    return WithCrc({reg::kSlaveAddress, function, code});
-}
-
-inline void PutFloat(Bytes& b, float v) {
-    std::uint8_t p[4];
-    frame::WriteFloatBE(v, p);
-    b.insert(b.end(), p, p + 4);
-}
+// ---- the test instrument's samples -------------------------------------------
 
 // Sample i of a channel's capture, as the test instrument produces it:
 // distinct for every channel and index, exact in single precision.
@@ -75,25 +45,6 @@ inline Bytes WaveData(int channel, std::uint16_t block, std::uint16_t registers)
         PutFloat(d, SampleValue(channel, std::size_t{block} * 256 + i));
     }
     return d;
-}
-
-inline frame::Mac MacOf(std::uint8_t last) {
-    return {0x02, 0x00, 0x00, 0x00, 0x00, last};
-}
-
-// A scan answer: the replying instrument's MAC, then the 47-byte 03H reply.
-inline Bytes ScanRecord(std::uint8_t last) {
-    discovery::DeviceRecord r;
-    r.mac = MacOf(last);
-    r.ip = {127, 0, 0, last};
-    r.hardwareVersion = 0x0102;
-    r.softwareVersion = 0x0203;
-    r.port = 30010;
-    const auto data = discovery::EncodeDeviceRecord(r);
-    Bytes b(r.mac.begin(), r.mac.end());
-    const Bytes reply = ReadReply(Bytes(data.begin(), data.end()));
-    b.insert(b.end(), reply.begin(), reply.end());
-    return b;
 }
 
 // ---- clock and transports -------------------------------------------------

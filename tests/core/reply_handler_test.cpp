@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "link/read_decoder.h"
 #include "link/reply_handler.h"
 
 namespace vantrel::test {
@@ -319,6 +320,46 @@ TEST_F(HandlerTest, OtherReadsAreReportedWithTheirRegister) {
     Pending(reg::kWaveCh1, 512);
     Feed(ReadReply(WaveData(0, 0, 512)));
     EXPECT_EQ(events.reads.size(), 1u);
+}
+
+// Which register a read reply is decoded by: the wave rows cover blocks
+// 0..0x1FF of their channel, the others one start register each.
+TEST(ReadDecoders, RowsCoverTheirRegistersAndNothingElse) {
+    const struct {
+        std::uint16_t reg;
+        bool decoded;
+        bool bulk;
+    } cases[] = {
+        {reg::kGpioMeterBlock, true, false},
+        {reg::kGpioWordY, false, false},
+        {reg::kAdcBlock, true, false},
+        {reg::kCalibTable, true, false},
+        {reg::kCalibCh2, false, false},
+        {reg::kDeviceRecord, true, false},
+        {reg::kNetworkParams, false, false},
+        {0x1FFF, false, false},
+        {reg::kWaveCh1, true, true},
+        {0x21FF, true, true},
+        {0x2200, false, false},
+        {reg::kWaveCh2, true, true},
+        {0x41FF, true, true},
+        {0x4200, false, false},
+    };
+    for (const auto& c : cases) {
+        const ReadDecoder* row = FindReadDecoder(c.reg);
+        ASSERT_EQ(row != nullptr, c.decoded) << std::hex << c.reg;
+        if (row != nullptr) {
+            EXPECT_EQ(row->bulk, c.bulk) << std::hex << c.reg;
+        }
+    }
+    // No register is claimed by two rows.
+    const auto rows = ReadDecoders();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_LE(rows[i].first, rows[i].last);
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            EXPECT_TRUE(rows[i].last < rows[j].first || rows[j].last < rows[i].first) << i << j;
+        }
+    }
 }
 
 TEST_F(HandlerTest, SampleFramesAreStoredWithoutCompletingARequest) {

@@ -1,5 +1,9 @@
 // The command sequencer, driven pass by pass through the communication loop
 // with a fake clock and a test instrument on fake UDP.
+#include <set>
+#include <span>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
@@ -295,6 +299,51 @@ TEST_F(SequencerTest, ScanBroadcastsAndRecordsAnswersFromAnyoneFor100Ms) {
     ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
     EXPECT_EQ(h.loop.Replies().DeviceCount, 0);
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, false}));
+}
+
+// Frames sent at once are held back while a step waits for a reply, and go
+// out only at quiet points: idle and between the waveform cycle's requests.
+TEST_F(SequencerTest, WaitingStepsAndQuietPoints) {
+    const std::set<std::int32_t> waiting{102,  104,  107,  302,  401, 501,
+                                         1001, 1101, 1201, 1301, 4001};
+    const std::set<std::int32_t> quiet{0, 100, 101, 103, 105, 106, 108, 400, 500};
+    const std::int32_t steps[] = {0,    100,  101,  102,  103,  104,  105,  106,  107,  108,
+                                  300,  301,  302,  303,  400,  401,  500,  501,  1000, 1001,
+                                  1100, 1101, 1200, 1201, 1300, 1301, 4000, 4001, 999,  2000};
+    for (const std::int32_t step : steps) {
+        h.loop.State().SeqStep = step;
+        EXPECT_EQ(h.loop.Steps().AwaitingReply(), waiting.count(step) == 1) << step;
+        EXPECT_EQ(h.loop.Steps().AtQuietPoint(), quiet.count(step) == 1) << step;
+    }
+}
+
+// Steps the sequencer does not know are an extension's, with its own rows.
+TEST_F(SequencerTest, ExtensionStepsRunWithTheirOwnRows) {
+    struct Upgrade final : SequencerExtension {
+        std::span<const StepRow> Steps() const override { return rows; }
+        void RunStep(LinkState& s) override {
+            ran.push_back(s.SeqStep);
+            s.SeqStep = s.SeqStep == 2000 ? 2001 : (finish ? 0 : 2001);
+        }
+        StepRow rows[2] = {{2000, false, false}, {2001, true, false}};
+        std::vector<std::int32_t> ran;
+        bool finish = false;
+    } upgrade;
+    h.loop.Steps().SetExtension(&upgrade);
+    h.loop.State().SeqStep = 2000;
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kDcVoltage, 5));
+    h.Run(3);
+    EXPECT_EQ(h.Step(), 2001);
+    EXPECT_TRUE(h.loop.Steps().AwaitingReply());
+    EXPECT_FALSE(h.loop.Steps().AtQuietPoint());
+    // The frame waits for the extension's steps to end.
+    EXPECT_TRUE(h.udp.sent.empty());
+    ASSERT_GE(upgrade.ran.size(), 2u);
+    EXPECT_EQ(upgrade.ran[0], 2000);
+
+    upgrade.finish = true;
+    ASSERT_TRUE(h.RunUntil([&] { return !h.udp.sent.empty(); }));
+    EXPECT_EQ(Sent(), (std::vector<Request>{{kWrite, reg::kDcVoltage, 5}}));
 }
 
 }  // namespace

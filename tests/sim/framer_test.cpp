@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "frames.h"
 #include "rng.h"
+#include "support/frames.h"
 
 namespace vantrel::sim::test {
+
+using namespace vantrel::test;
 namespace {
 
 std::vector<Bytes> Feed(RequestFramer& framer, const Bytes& stream, std::size_t piece) {

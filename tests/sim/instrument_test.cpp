@@ -11,10 +11,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "frames.h"
 #include "registers/register_map.h"
+#include "support/frames.h"
 
 namespace vantrel::sim::test {
+
+using namespace vantrel::test;
 namespace {
 
 using namespace std::chrono_literals;

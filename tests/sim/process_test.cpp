@@ -18,12 +18,14 @@
 #include <thread>
 
 #include "capture.h"
-#include "frames.h"
 #include "registers/register_map.h"
 #include "rng.h"
 #include "sim_process.h"
+#include "support/frames.h"
 
 namespace vantrel::sim::test {
+
+using namespace vantrel::test;
 namespace {
 
 std::string RunCommand(const std::string& command) {

@@ -1,5 +1,6 @@
-// Request frames for the tests, built with the core's builders so the
-// simulator is tested with the very bytes the program sends.
+// Frame builders shared by the tests: requests built with the core's own
+// builders (so a peer is tested with the very bytes the program sends), and
+// replies as the instrument sends them.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/device_record.h"
 #include "link/modbus_frame.h"
+#include "registers/register_map.h"
 
-namespace vantrel::sim::test {
+namespace vantrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Any bytes with a valid CRC appended.
+inline Bytes WithCrc(Bytes b) {
+    const std::size_t n = b.size();
+    b.resize(n + 2);
+    frame::AppendCrc(b.data(), n);
+    return b;
+}
+
+// ---- requests ---------------------------------------------------------------
 
 inline Bytes Trim(Bytes b, std::size_t length) {
     b.resize(length);
@@ -75,13 +88,52 @@ inline Bytes FileRecord(std::uint16_t record, std::span<const std::uint8_t> data
     return Trim(b, frame::BuildWriteFileRecord(b.data(), 0x0C, record, 512, data));
 }
 
-// Any bytes with a valid CRC appended.
-inline Bytes WithCrc(Bytes b) {
-    const std::size_t n = b.size();
-    b.resize(n + 2);
-    frame::AppendCrc(b.data(), n);
+// ---- replies ----------------------------------------------------------------
+
+// A 03H reply carrying `data`; the byte-count field holds the low 8 bits of
+// its length, as the instrument sends long reads.
+inline Bytes ReadReply(const Bytes& data) {
+    Bytes b{reg::kSlaveAddress, reg::kFnReadHolding, static_cast<std::uint8_t>(data.size() & 0xFF)};
+    b.insert(b.end(), data.begin(), data.end());
+    return WithCrc(b);
+}
+
+inline Bytes WriteSingleAck(std::uint16_t r, std::uint16_t value) {
+    Bytes b(8);
+    b.resize(frame::BuildWriteRegister(b.data(), r, value));
     return b;
 }
+
+inline Bytes ExceptionReply(std::uint8_t function, std::uint8_t code) {
+    return WithCrc({reg::kSlaveAddress, function, code});
+}
+
+inline void PutFloat(Bytes& b, float v) {
+    std::uint8_t p[4];
+    frame::WriteFloatBE(v, p);
+    b.insert(b.end(), p, p + 4);
+}
+
+inline frame::Mac MacOf(std::uint8_t last) {
+    return {0x02, 0x00, 0x00, 0x00, 0x00, last};
+}
+
+// A scan answer: the replying instrument's MAC, then the 47-byte 03H reply.
+inline Bytes ScanRecord(std::uint8_t last) {
+    discovery::DeviceRecord r;
+    r.mac = MacOf(last);
+    r.ip = {127, 0, 0, last};
+    r.hardwareVersion = 0x0102;
+    r.softwareVersion = 0x0203;
+    r.port = 30010;
+    const auto data = discovery::EncodeDeviceRecord(r);
+    Bytes b(r.mac.begin(), r.mac.end());
+    const Bytes reply = ReadReply(Bytes(data.begin(), data.end()));
+    b.insert(b.end(), reply.begin(), reply.end());
+    return b;
+}
+
+// ---- reading replies --------------------------------------------------------
 
 inline std::uint16_t WordAt(const Bytes& reply, int index) {
     return frame::ReadU16BE(reply.data() + 3 + 2 * index);
@@ -96,4 +148,4 @@ inline bool IsException(const Bytes& reply, std::uint8_t function, std::uint8_t 
            frame::CrcValid(reply.data(), reply.size());
 }
 
-}  // namespace vantrel::sim::test
+}  // namespace vantrel::test

@@ -1,0 +1,20 @@
+#include "link/capture_hand_over.h"
+
+#include <algorithm>
+
+#include "registers/register_map.h"
+
+namespace vantrel {
+
+CaptureHandOver::CaptureHandOver() : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
+
+void CaptureHandOver::Publish(const std::vector<float>& ch1, const std::vector<float>& ch2,
+                              int depth) {
+    const auto n = static_cast<std::size_t>(std::clamp(depth, 0, reg::kWaveBufferSamples));
+    std::copy_n(ch1.begin(), n, ch1_.begin());
+    std::copy_n(ch2.begin(), n, ch2_.begin());
+    depth_ = depth;
+    ready_.store(true, std::memory_order_release);
+}
+
+}  // namespace vantrel

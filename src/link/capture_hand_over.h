@@ -1,0 +1,33 @@
+// A finished capture, passed from the communication thread to its reader.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+namespace vantrel {
+
+// A finished capture, handed from the sequencer to whoever shows it.
+// The sequencer copies a capture in and raises WaveReady; the consumer reads
+// Ch1()/Ch2() only while WaveReady is set and clears it when done; the
+// sequencer does not fetch again until then.
+class CaptureHandOver {
+  public:
+    CaptureHandOver();
+    bool WaveReady() const { return ready_.load(std::memory_order_acquire); }
+    void ClearWaveReady() { ready_.store(false, std::memory_order_release); }
+    const std::vector<float>& Ch1() const { return ch1_; }
+    const std::vector<float>& Ch2() const { return ch2_; }
+    // Samples per channel of the capture (the depth when it was fetched).
+    int Depth() const { return depth_; }
+
+    // Communication thread only.
+    void Publish(const std::vector<float>& ch1, const std::vector<float>& ch2, int depth);
+
+  private:
+    std::atomic<bool> ready_{false};
+    std::vector<float> ch1_;
+    std::vector<float> ch2_;
+    int depth_ = 0;
+};
+
+}  // namespace vantrel

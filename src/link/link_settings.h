@@ -1,0 +1,33 @@
+// The settings the link runs with: the snapshot of the program's controls
+// and the serial-port parameters.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace vantrel {
+
+// What the communication thread needs to know of the program's controls,
+// published as one snapshot.
+struct LinkSettings {
+    int commInterface = 2;  // 0 Ethernet, 1 WiFi, 2 USB
+    QString ipAddress = QStringLiteral("192.168.1.211");
+    QString portText = QStringLiteral("30010");  // converted at every send
+    QString broadcastAddress = QStringLiteral("255.255.255.255");
+    bool autoRefresh = false;
+    int depthIndex = 0;  // item of the sample-depth list
+    bool batchUpgrade = false;
+
+    bool UsesSerial() const { return commInterface == 2; }
+};
+
+struct SerialSettings {
+    QString portName;
+    qint32 baudRate = 2000000;
+    int dataBits = 8;
+    int parity = 0;  // 0 none, 2 even, 3 odd, 4 space, 5 mark (QSerialPort's values)
+    int stopBits = 1;
+    int flowControl = 0;
+};
+
+}  // namespace vantrel
