@@ -6,6 +6,7 @@
 
 #include "readings/live_readings.h"
 #include "shape.h"
+#include "support/frames.h"
 #include "support/program_fixture.h"
 
 namespace reg = vantrel::reg;
@@ -14,18 +15,14 @@ namespace {
 
 // A 0x0008 reply: the two GPIO words and eight meter floats.
 std::vector<std::uint8_t> GpioMeterFrame(std::uint16_t x, std::uint16_t y, float ch1Volt) {
-    std::vector<std::uint8_t> f(3 + 2 * reg::kGpioMeterCount + 2);
-    f[0] = reg::kSlaveAddress;
-    f[1] = reg::kFnReadHolding;
-    f[2] = 2 * reg::kGpioMeterCount;
-    vantrel::frame::WriteU16BE(x, f.data() + 3);
-    vantrel::frame::WriteU16BE(y, f.data() + 7);
-    vantrel::frame::WriteFloatBE(ch1Volt, f.data() + 11);
+    vantrel::test::Bytes data(2 * reg::kGpioMeterCount);
+    vantrel::frame::WriteU16BE(x, data.data());
+    vantrel::frame::WriteU16BE(y, data.data() + 4);
+    vantrel::frame::WriteFloatBE(ch1Volt, data.data() + 8);
     for (int i = 1; i < 8; ++i) {
-        vantrel::frame::WriteFloatBE(static_cast<float>(i), f.data() + 11 + 4 * i);
+        vantrel::frame::WriteFloatBE(static_cast<float>(i), data.data() + 8 + 4 * i);
     }
-    vantrel::frame::AppendCrc(f.data(), f.size() - 2);
-    return f;
+    return vantrel::test::ReadReply(data);
 }
 
 }  // namespace
