@@ -108,6 +108,7 @@ void Sequencer::SendWaveBlock(std::int32_t next) {
 
 void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
                                Tick limit, const LinkSettings& settings) {
+    const std::uint16_t awaited = WaveBlockRegister;
     if (s_.ReplyReceived) {
         ++WaveBlockRegister;
         // The depth is read again after every block, as the list may change.
@@ -117,6 +118,7 @@ void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std
     }
     if (Elapsed(limit)) {
         s_.SeqStep = 0;
+        events_.CaptureAbandoned(awaited);
     }
 }
 
@@ -165,6 +167,7 @@ void Sequencer::UserCmd(const LinkSettings& settings) {
             }
             if (Elapsed(kTaskTimeoutMs)) {
                 s_.SeqStep = 0;
+                events_.CaptureAbandoned(reg::kCaptureTrigger);
             }
             break;
         case 103:
