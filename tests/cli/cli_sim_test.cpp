@@ -1,7 +1,19 @@
 // vantrel-cli as a user runs it: a subprocess against a vantrel-sim
 // subprocess, over loopback UDP and over the simulator's pseudo-terminal.
 // Every test has its own ports (32000-32999) so the tests run in parallel.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -75,6 +87,93 @@ class Sim {
 
   private:
     QProcess process_;
+};
+
+// A loopback relay between the command line and the simulator that loses the
+// replies it is told to, as a lossy network would. Replies are numbered from
+// 0 in the order the simulator sent them.
+class LossyRelay {
+  public:
+    LossyRelay(quint16 listenPort, quint16 simPort, std::set<int> drop)
+        : drop_(std::move(drop)), simPort_(simPort) {
+        client_ = Bound(listenPort);
+        upstream_ = Bound(0);
+        if (client_ >= 0 && upstream_ >= 0) {
+            thread_ = std::thread([this] { Relay(); });
+        }
+    }
+    ~LossyRelay() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        for (const int fd : {client_, upstream_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    bool Running() const { return thread_.joinable(); }
+    int Dropped() const { return dropped_.load(); }
+
+  private:
+    static sockaddr_in Loopback(quint16 port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int Bound(quint16 port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const sockaddr_in a = Loopback(port);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void Relay() {
+        const sockaddr_in sim = Loopback(simPort_);
+        sockaddr_in cli{};
+        bool haveClient = false;
+        int replies = 0;
+        char buffer[65536];
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop_.load() && std::chrono::steady_clock::now() < end) {
+            pollfd fds[2] = {{client_, POLLIN, 0}, {upstream_, POLLIN, 0}};
+            if (::poll(fds, 2, 50) <= 0) {
+                continue;
+            }
+            if ((fds[0].revents & POLLIN) != 0) {
+                socklen_t len = sizeof cli;
+                const ssize_t n = ::recvfrom(client_, buffer, sizeof buffer, 0,
+                                             reinterpret_cast<sockaddr*>(&cli), &len);
+                haveClient = haveClient || n >= 0;
+                if (n > 0) {
+                    ::sendto(upstream_, buffer, static_cast<std::size_t>(n), 0,
+                             reinterpret_cast<const sockaddr*>(&sim), sizeof sim);
+                }
+            }
+            if ((fds[1].revents & POLLIN) != 0) {
+                const ssize_t n = ::recv(upstream_, buffer, sizeof buffer, 0);
+                if (n > 0 && drop_.count(replies++) != 0) {
+                    dropped_.fetch_add(1);
+                } else if (n > 0 && haveClient) {
+                    ::sendto(client_, buffer, static_cast<std::size_t>(n), 0,
+                             reinterpret_cast<const sockaddr*>(&cli), sizeof cli);
+                }
+            }
+        }
+    }
+
+    std::set<int> drop_;
+    quint16 simPort_;
+    int client_ = -1;
+    int upstream_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> dropped_{0};
+    std::thread thread_;
 };
 
 QStringList With(const QString& where, const QString& target, const QStringList& command) {
@@ -179,6 +278,8 @@ void CheckCapture(const QString& where, const QString& target) {
                      QStringLiteral("--rate"), QStringLiteral("500000"), QStringLiteral("--count"),
                      QStringLiteral("3"), QStringLiteral("--csv"), csv}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // No progress lines: stderr is no terminal here.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QStringList lines = r.Lines();
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("captures: 3"));
@@ -227,6 +328,68 @@ TEST(CliOverSerial, CaptureWritesCsvOfTheLastCapture) {
     ASSERT_TRUE(
         sim.Start({QStringLiteral("--udp"), Udp(32004), QStringLiteral("--serial-link"), tty}));
     CheckCapture(QStringLiteral("--serial"), tty);
+}
+
+// Replies later than the link's time-out for a wave block: the cycle gives
+// the capture up, and the late replies could be taken for later requests.
+TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start(
+        {QStringLiteral("--udp"), Udp(32015), QStringLiteral("--delay"), QStringLiteral("150")}));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("m.csv"));
+    const CliRun r =
+        RunCli({QStringLiteral("--udp"), Udp(32015), QStringLiteral("capture"),
+                QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral(
+                         "no answer from 127.0.0.1:32015 to 0x4000 in capture 1: run given up\n"));
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+}
+
+// The first reply (to the depth write) is lost: the write goes out again.
+TEST(CliOverUdp, CaptureSendsALostSetUpWriteAgain) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32016)}));
+    const LossyRelay relay(32017, 32016, {0});
+    ASSERT_TRUE(relay.Running());
+    const CliRun r = RunCli({QStringLiteral("--udp"), Udp(32017), QStringLiteral("capture"),
+                             QStringLiteral("--count"), QStringLiteral("3")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 3")) << r.out.toStdString();
+    EXPECT_EQ(relay.Dropped(), 1);
+}
+
+// With stderr a terminal, a run of several captures shows how far it is.
+TEST(CliOverUdp, CaptureShowsProgressOnATerminal) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32018)}));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString tty = QString::fromLocal8Bit(::ptsname(master));
+    QProcess p;
+    p.setStandardErrorFile(tty);
+    p.start(QStringLiteral(VANTREL_CLI_PATH),
+            {QStringLiteral("--udp"), Udp(32018), QStringLiteral("capture"),
+             QStringLiteral("--count"), QStringLiteral("3")});
+    ASSERT_TRUE(p.waitForFinished(kRunLimitMs));
+    EXPECT_EQ(p.exitCode(), 0);
+    QByteArray shown;
+    char buffer[4096];
+    pollfd fd{master, POLLIN, 0};
+    while (::poll(&fd, 1, 200) > 0 && (fd.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        shown.append(buffer, n);
+    }
+    ::close(master);
+    EXPECT_TRUE(shown.contains("\rcapture 3 of 3")) << shown.toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("captures: 3\n"));
 }
 
 TEST(CliOverUdp, CaptureRefusesRatesAndDepthsTheInstrumentLacks) {
@@ -278,6 +441,20 @@ TEST(CliOverSerial, CalibDumpAndClockSync) {
     ASSERT_TRUE(
         sim.Start({QStringLiteral("--udp"), Udp(32006), QStringLiteral("--serial-link"), tty}));
     CheckCalibAndClock(QStringLiteral("--serial"), tty);
+}
+
+// The link resolves the name once and sends to that address.
+TEST(CliOverUdp, HostNameReachesTheInstrument) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32019)}));
+    const QString at = QStringLiteral("localhost:32019");
+    CliRun r = RunCli({QStringLiteral("--udp"), at, QStringLiteral("write"),
+                       QStringLiteral("0x0140"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({QStringLiteral("--udp"), at, QStringLiteral("read"), QStringLiteral("0x0140"),
+                QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("0x0140 0x0001\n"));
 }
 
 TEST(CliOverUdp, LuaRunPrintsWhatArrivesOnTheListener) {
@@ -436,6 +613,13 @@ TEST(CliErrors, NoInstrumentIsExitOneWithTheReason) {
                 QStringLiteral("download"), file});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("通信超时，下载失败\n"));
+    // 65H is acknowledged: without the acknowledgement the command is not known to have arrived.
+    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+                QStringLiteral("300"), QStringLiteral("lua"), QStringLiteral("run"),
+                QStringLiteral("x = 1"), QStringLiteral("--listen"), QStringLiteral("32112"),
+                QStringLiteral("--wait"), QStringLiteral("0")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 300 ms\n"));
     r = RunCli({QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-tty")),
                 QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("24")});
     EXPECT_EQ(r.exitCode, 1);
@@ -481,6 +665,8 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
         {udp, target, QStringLiteral("read"), QStringLiteral("70000"), QStringLiteral("1")},
         {udp, target, QStringLiteral("read"), QStringLiteral("-1"), QStringLiteral("1")},
         {udp, target, QStringLiteral("read"), QStringLiteral("8")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1025")},
         {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1"),
          QStringLiteral("2")},
         {udp, target, QStringLiteral("write"), QStringLiteral("8"), QStringLiteral("0x10000")},
@@ -496,6 +682,15 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
          QStringLiteral("meters")},
         {udp, target, QStringLiteral("--serial"), QStringLiteral("/dev/null"),
          QStringLiteral("meters")},
+        {udp, target, udp, target, QStringLiteral("meters")},
+        {QStringLiteral("--serial"), QStringLiteral("/dev/null"),
+         QStringLiteral("--serial=/dev/null"), QStringLiteral("meters")},
+        {udp, target, QStringLiteral("--timeout"), QStringLiteral("100"),
+         QStringLiteral("--timeout=200"), QStringLiteral("meters")},
+        {udp, target, QStringLiteral("meters"), QStringLiteral("--json"), QStringLiteral("--json")},
+        {udp, target, QStringLiteral("capture"), QStringLiteral("--count"), QStringLiteral("2"),
+         QStringLiteral("--count=3")},
+        {udp, QStringLiteral("name.invalid"), QStringLiteral("meters")},
         {QStringLiteral("meters")},
         {},
     };
@@ -524,6 +719,28 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
         {{QStringLiteral("lua"), QStringLiteral("run"), QStringLiteral("print(1)"),
           QStringLiteral("--udp=127.0.0.1")},
          "vantrel-cli: '--udp' is an option of vantrel-cli itself: put it before 'lua run'\n"},
+        // Out of range is out of range, below zero too, and the range is given.
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("-1"),
+          QStringLiteral("1")},
+         "vantrel-cli: REG: -1 is out of range 0..65535\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+          QStringLiteral("0")},
+         "vantrel-cli: COUNT: 0 is out of range 1..1024\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+          QStringLiteral("0x401")},
+         "vantrel-cli: COUNT: 0x401 is out of range 1..1024\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
+          QStringLiteral("-5")},
+         "vantrel-cli: --count: -5 is out of range 1..1000000\n"},
+        // A second --udp no longer silently replaces the first.
+        {{QStringLiteral("--udp"), Udp(32998), QStringLiteral("--udp"), Udp(32999),
+          QStringLiteral("meters")},
+         "vantrel-cli: --udp is given more than once\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--csv"),
+          QStringLiteral("a.csv"), QStringLiteral("--csv=b.csv")},
+         "vantrel-cli: --csv is given more than once\n"},
+        {{QStringLiteral("--udp"), QStringLiteral("name.invalid:30010"), QStringLiteral("meters")},
+         "vantrel-cli: cannot find an IPv4 address for host 'name.invalid'\n"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -542,10 +759,6 @@ TEST(CliErrors, RefusedRequestsAreExitOne) {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
-         "COUNT 0 refused: a read takes 1..1024 registers\n"},
-        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1025")},
-         "COUNT 1025 refused: a read takes 1..1024 registers\n"},
         {at + QStringList{QStringLiteral("read"), QStringLiteral("0xFFFF"), QStringLiteral("2")},
          "COUNT 2 from 0xFFFF runs past register 0xFFFF\n"},
         {at + QStringList{QStringLiteral("read"), QStringLiteral("0x2000"), QStringLiteral("512")},
