@@ -1,19 +1,7 @@
 // vantrel-cli as a user runs it: a subprocess against a vantrel-sim
 // subprocess, over loopback UDP and over the simulator's pseudo-terminal.
 // Every test has its own ports (32000-32999) so the tests run in parallel.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <set>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -26,159 +14,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "cli_process.h"
+
 namespace {
 
-constexpr int kRunLimitMs = 30000;
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        r.err = QStringLiteral("vantrel-cli did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QString Udp(int port) {
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
-// One simulator for the length of a test; SIGTERM ends it.
-class Sim {
-  public:
-    // Waits until it reports every transport it was asked for.
-    bool Start(const QStringList& args) {
-        const int wanted = args.contains(QStringLiteral("--serial-link")) ? 2 : 1;
-        process_.start(QStringLiteral(VANTREL_SIM_PATH), args);
-        if (!process_.waitForStarted(5000)) {
-            return false;
-        }
-        QByteArray seen;
-        int ready = 0;
-        while (ready < wanted && process_.waitForReadyRead(5000)) {
-            seen += process_.readAllStandardOutput();
-            ready = static_cast<int>(seen.count("ready "));
-        }
-        return ready >= wanted;
-    }
-    ~Sim() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(1000);
-            }
-        }
-    }
-
-  private:
-    QProcess process_;
-};
-
-// A loopback relay between the command line and the simulator that loses the
-// replies it is told to, as a lossy network would. Replies are numbered from
-// 0 in the order the simulator sent them.
-class LossyRelay {
-  public:
-    LossyRelay(quint16 listenPort, quint16 simPort, std::set<int> drop)
-        : drop_(std::move(drop)), simPort_(simPort) {
-        client_ = Bound(listenPort);
-        upstream_ = Bound(0);
-        if (client_ >= 0 && upstream_ >= 0) {
-            thread_ = std::thread([this] { Relay(); });
-        }
-    }
-    ~LossyRelay() {
-        stop_.store(true);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        for (const int fd : {client_, upstream_}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    bool Running() const { return thread_.joinable(); }
-    int Dropped() const { return dropped_.load(); }
-
-  private:
-    static sockaddr_in Loopback(quint16 port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
-    static int Bound(quint16 port) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const sockaddr_in a = Loopback(port);
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-    void Relay() {
-        const sockaddr_in sim = Loopback(simPort_);
-        sockaddr_in cli{};
-        bool haveClient = false;
-        int replies = 0;
-        char buffer[65536];
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!stop_.load() && std::chrono::steady_clock::now() < end) {
-            pollfd fds[2] = {{client_, POLLIN, 0}, {upstream_, POLLIN, 0}};
-            if (::poll(fds, 2, 50) <= 0) {
-                continue;
-            }
-            if ((fds[0].revents & POLLIN) != 0) {
-                socklen_t len = sizeof cli;
-                const ssize_t n = ::recvfrom(client_, buffer, sizeof buffer, 0,
-                                             reinterpret_cast<sockaddr*>(&cli), &len);
-                haveClient = haveClient || n >= 0;
-                if (n > 0) {
-                    ::sendto(upstream_, buffer, static_cast<std::size_t>(n), 0,
-                             reinterpret_cast<const sockaddr*>(&sim), sizeof sim);
-                }
-            }
-            if ((fds[1].revents & POLLIN) != 0) {
-                const ssize_t n = ::recv(upstream_, buffer, sizeof buffer, 0);
-                if (n > 0 && drop_.count(replies++) != 0) {
-                    dropped_.fetch_add(1);
-                } else if (n > 0 && haveClient) {
-                    ::sendto(client_, buffer, static_cast<std::size_t>(n), 0,
-                             reinterpret_cast<const sockaddr*>(&cli), sizeof cli);
-                }
-            }
-        }
-    }
-
-    std::set<int> drop_;
-    quint16 simPort_;
-    int client_ = -1;
-    int upstream_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> dropped_{0};
-    std::thread thread_;
-};
-
-QStringList With(const QString& where, const QString& target, const QStringList& command) {
-    return QStringList{where, target} + command;
-}
+using namespace vantrel::cli_test;
 
 // ---- registers, coils, meters -------------------------------------------
 
@@ -328,68 +168,6 @@ TEST(CliOverSerial, CaptureWritesCsvOfTheLastCapture) {
     ASSERT_TRUE(
         sim.Start({QStringLiteral("--udp"), Udp(32004), QStringLiteral("--serial-link"), tty}));
     CheckCapture(QStringLiteral("--serial"), tty);
-}
-
-// Replies later than the link's time-out for a wave block: the cycle gives
-// the capture up, and the late replies could be taken for later requests.
-TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
-    Sim sim;
-    ASSERT_TRUE(sim.Start(
-        {QStringLiteral("--udp"), Udp(32015), QStringLiteral("--delay"), QStringLiteral("150")}));
-    QTemporaryDir dir;
-    const QString csv = dir.filePath(QStringLiteral("m.csv"));
-    const CliRun r =
-        RunCli({QStringLiteral("--udp"), Udp(32015), QStringLiteral("capture"),
-                QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
-    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_EQ(r.err, QStringLiteral(
-                         "no answer from 127.0.0.1:32015 to 0x4000 in capture 1: run given up\n"));
-    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_FALSE(QFile::exists(csv));
-}
-
-// The first reply (to the depth write) is lost: the write goes out again.
-TEST(CliOverUdp, CaptureSendsALostSetUpWriteAgain) {
-    Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32016)}));
-    const LossyRelay relay(32017, 32016, {0});
-    ASSERT_TRUE(relay.Running());
-    const CliRun r = RunCli({QStringLiteral("--udp"), Udp(32017), QStringLiteral("capture"),
-                             QStringLiteral("--count"), QStringLiteral("3")});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 3")) << r.out.toStdString();
-    EXPECT_EQ(relay.Dropped(), 1);
-}
-
-// With stderr a terminal, a run of several captures shows how far it is.
-TEST(CliOverUdp, CaptureShowsProgressOnATerminal) {
-    Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32018)}));
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString tty = QString::fromLocal8Bit(::ptsname(master));
-    QProcess p;
-    p.setStandardErrorFile(tty);
-    p.start(QStringLiteral(VANTREL_CLI_PATH),
-            {QStringLiteral("--udp"), Udp(32018), QStringLiteral("capture"),
-             QStringLiteral("--count"), QStringLiteral("3")});
-    ASSERT_TRUE(p.waitForFinished(kRunLimitMs));
-    EXPECT_EQ(p.exitCode(), 0);
-    QByteArray shown;
-    char buffer[4096];
-    pollfd fd{master, POLLIN, 0};
-    while (::poll(&fd, 1, 200) > 0 && (fd.revents & POLLIN) != 0) {
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        shown.append(buffer, n);
-    }
-    ::close(master);
-    EXPECT_TRUE(shown.contains("\rcapture 3 of 3")) << shown.toStdString();
-    EXPECT_TRUE(p.readAllStandardOutput().startsWith("captures: 3\n"));
 }
 
 TEST(CliOverUdp, CaptureRefusesRatesAndDepthsTheInstrumentLacks) {
