@@ -1,7 +1,6 @@
 #include "arguments.h"
 
-#include <QHostInfo>
-
+#include "link/host_address.h"
 #include "registers/register_map.h"
 
 namespace vantrel::cli {
@@ -55,6 +54,10 @@ QString TakeValue(const QStringList& args, qsizetype& i, const QString& name,
     return args[++i];
 }
 
+QString RepeatedOption(const QString& name) {
+    return QStringLiteral("--%1 is given more than once").arg(name);
+}
+
 Target ParseUdp(const QString& text) {
     // An IPv6 address is all colons: refuse it before its last group is
     // mistaken for the port.
@@ -74,24 +77,12 @@ Target ParseUdp(const QString& text) {
         throw UsageError{QStringLiteral("--udp needs HOST[:PORT]"), {}};
     }
     t.host = host;
-    QHostAddress address(host);
-    if (address.isNull()) {
-        // A host name: take its first IPv4 address.
-        const QHostInfo info = QHostInfo::fromName(host);
-        for (const QHostAddress& a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                address = a;
-                break;
-            }
-        }
-        if (address.isNull()) {
-            throw UsageError{QStringLiteral("cannot find an IPv4 address for host '%1'").arg(host),
-                             {}};
-        }
-    } else if (address.protocol() != QAbstractSocket::IPv4Protocol) {
-        throw UsageError{QStringLiteral("HOST must be an IPv4 address, not '%1'").arg(host), {}};
+    // Looked up once here; the link sends to this address from then on.
+    const HostAddress resolved = ResolveHostAddress(host);
+    if (!resolved.Ok()) {
+        throw UsageError{resolved.error, {}};
     }
-    t.address = address;
+    t.address = resolved.address;
     return t;
 }
 
@@ -106,7 +97,9 @@ qint64 ParseNumber(const QString& text, qint64 min, qint64 max, const QString& w
             command};
     };
     QStringView digits(text);
-    const bool negative = min < 0 && digits.startsWith(QLatin1Char('-'));
+    // A sign is read wherever it is given, so that "-1" for a count is
+    // reported as out of range rather than as no number at all.
+    const bool negative = digits.startsWith(QLatin1Char('-'));
     if (negative) {
         digits = digits.mid(1);
     }
@@ -162,6 +155,7 @@ Invocation ParseInvocation(const QStringList& args) {
     Invocation inv;
     std::optional<Target> udp;
     std::optional<QString> serialPath;
+    QSet<QString> given;
     qsizetype i = 0;
     for (; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -175,6 +169,11 @@ Invocation ParseInvocation(const QStringList& args) {
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
         const QString inlineValue = eq < 0 ? QString() : arg.mid(eq + 1);
+        // A second --udp would otherwise silently replace the first.
+        if (GlobalOptions().contains(name) && given.contains(name)) {
+            throw UsageError{RepeatedOption(name), {}};
+        }
+        given.insert(name);
         if (name == QLatin1String("udp")) {
             udp = ParseUdp(TakeValue(args, i, name, inlineValue, eq >= 0, {}));
         } else if (name == QLatin1String("serial")) {
@@ -273,6 +272,9 @@ CommandArgs::CommandArgs(const QString& command, const QStringList& args,
         }
         if (found == nullptr) {
             throw UsageError{QStringLiteral("%1 has no option '%2'").arg(command, arg), command};
+        }
+        if (flags_.contains(name) || values_.contains(name)) {
+            throw UsageError{RepeatedOption(name), command};
         }
         if (!found->takesValue) {
             if (eq >= 0) {

@@ -27,9 +27,9 @@ struct UsageError {
     QString command;
 };
 
-// Decimal digits, or 0x followed by hexadecimal digits; a leading '-' only
-// where `min` is negative. Throws UsageError naming `what` when the text is
-// not such a number or lies outside min..max.
+// Decimal digits, or 0x followed by hexadecimal digits, with an optional
+// leading '-'. Throws UsageError naming `what` when the text is not such a
+// number or lies outside min..max (the message gives the range).
 qint64 ParseNumber(const QString& text, qint64 min, qint64 max, const QString& what,
                    const QString& command);
 // A register (or coil) address or a count: 0..65535.
@@ -55,7 +55,8 @@ struct Invocation {
     QStringList args;  // the command's own arguments
 };
 
-// `args` without the program name. Throws UsageError.
+// `args` without the program name. Throws UsageError, also for an option
+// given twice and for a HOST that does not resolve to an IPv4 address.
 Invocation ParseInvocation(const QStringList& args);
 
 // The arguments of one command: positional texts and --options.
@@ -65,7 +66,8 @@ class CommandArgs {
         QString name;  // without the leading dashes
         bool takesValue = false;
     };
-    // Throws UsageError for an option the command does not have.
+    // Throws UsageError for an option the command does not have or one given
+    // twice.
     CommandArgs(const QString& command, const QStringList& args,
                 std::initializer_list<Option> options);
 

@@ -1,7 +1,10 @@
 // capture: depth and rate, then K waveform cycles of the link, the last
 // capture optionally into a CSV file.
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 
 #include <QSaveFile>
 
@@ -15,6 +18,41 @@ namespace {
 
 constexpr int kDefaultRateIndex = 12;  // "1M", the list's design selection
 constexpr int kMaxCaptures = 1000000;
+// A set-up write the link gave up (its request or acknowledgement lost) is
+// sent again this many times in all: one lost datagram must not end a run.
+constexpr int kSetupAttempts = 3;
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+// "capture N of K" on stderr, rewritten in place, when stderr is a terminal:
+// a long run shows that it moves, a script's log gets nothing.
+class Progress {
+  public:
+    explicit Progress(int count) : count_(count), on_(count > 1 && isatty(STDERR_FILENO) == 1) {}
+
+    void Show(int done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!on_ || (shown_ && done < count_ && now - last_ < kProgressInterval)) {
+            return;
+        }
+        last_ = now;
+        shown_ = true;
+        std::fprintf(stderr, "\rcapture %d of %d", done, count_);
+        std::fflush(stderr);
+    }
+    // Ends the progress line, so that what follows starts on its own line.
+    void End() {
+        if (shown_) {
+            std::fputc('\n', stderr);
+            shown_ = false;
+        }
+    }
+
+  private:
+    int count_;
+    bool on_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
 
 // The rate as the oscilloscope's list shows it: "500", "20K", "1M".
 QString RateCaption(int hz) {
@@ -118,9 +156,16 @@ int RunCapture(const QStringList& args, Session& session) {
         int index;
     } writes[] = {{reg::kSampleDepth, depthIndex}, {reg::kSampleRate, rateIndex}};
     for (const auto& w : writes) {
-        const auto end = session.RunTask(kTaskWriteSingle, [&] {
-            session.Inbox().QueueWriteRegister(w.reg, static_cast<std::uint16_t>(w.index));
-        });
+        Session::End end = Session::End::NoAnswer;
+        // Only a write the link gave up is sent again: an exception is the
+        // instrument's answer, and at the deadline the user's limit is reached.
+        for (int attempt = 0; attempt < kSetupAttempts && end == Session::End::NoAnswer;
+             ++attempt) {
+            session.RestartDeadline();
+            end = session.RunTask(kTaskWriteSingle, [&] {
+                session.Inbox().QueueWriteRegister(w.reg, static_cast<std::uint16_t>(w.index));
+            });
+        }
         if (end != Session::End::Answered) {
             return session.Fail(end, QString::asprintf("writing 0x%04X", unsigned{w.reg}),
                                 kTaskStepMs);
@@ -133,20 +178,36 @@ int RunCapture(const QStringList& args, Session& session) {
     const auto start = std::chrono::steady_clock::now();
     session.Publish(settings);
     Reports& got = session.Got();
+    Progress progress(count);
     while (!got.capturesDone) {
         const int before = got.captures;
         session.RestartDeadline();
         const bool progressed = session.WaitUntil([&] {
-            return got.captures != before || got.capturesDone || got.exception.has_value();
+            return got.captures != before || got.capturesDone || got.exception.has_value() ||
+                   got.abandoned.has_value();
         });
+        if (got.exception || got.abandoned || !progressed) {
+            progress.End();
+        }
         if (got.exception) {
             return session.Fail(Session::End::Exception,
                                 QStringLiteral("during capture %1").arg(before + 1), 0);
         }
+        if (got.abandoned) {
+            // Reported before the captures that followed it: none of them is
+            // written out or counted as good.
+            PrintError(QStringLiteral("no answer from %1 to %2 in capture %3: run given up")
+                           .arg(session.GetTarget().Describe(),
+                                QString::asprintf("0x%04X", unsigned{got.abandoned->reg}))
+                           .arg(got.abandoned->capture));
+            return kExitFailed;
+        }
         if (!progressed) {
             return session.Fail(Session::End::Deadline, {}, 0);
         }
+        progress.Show(got.captures);
     }
+    progress.End();
     // The last capture stays in the hand-over (WaveReady set): the cycle
     // waits for it to be given back and so cannot overwrite it while it is
     // written out.

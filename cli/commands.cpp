@@ -104,13 +104,8 @@ int RunRead(const QStringList& args, Session& session) {
     const CommandArgs a(QStringLiteral("read"), args, {});
     a.ExpectPositional(2, 2, QStringLiteral("REG and COUNT"));
     const std::uint16_t reg = ParseRegister(a.Positional()[0], QStringLiteral("REG"), a.Command());
-    const std::uint16_t count =
-        ParseRegister(a.Positional()[1], QStringLiteral("COUNT"), a.Command());
-    if (count == 0 || count > kMaxReadCount) {
-        return Refuse(QStringLiteral("COUNT %1 refused: a read takes 1..%2 registers")
-                          .arg(count)
-                          .arg(kMaxReadCount));
-    }
+    const auto count = static_cast<std::uint16_t>(
+        ParseNumber(a.Positional()[1], 1, kMaxReadCount, QStringLiteral("COUNT"), a.Command()));
     if (scope::WaveChannel(reg) >= 0) {
         // The link hands wave samples over only as whole captures.
         return Refuse(QStringLiteral("%1 is a wave block: fetch it with capture").arg(Hex4(reg)));

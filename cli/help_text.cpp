@@ -43,8 +43,9 @@ Exit status:
      one line on stderr says why, for example
        no answer from 192.168.1.211:30010 after 1000 ms
        exception 0x86 code 2 writing 0x0140
-  2  the command line is wrong (unknown command or option, a malformed or
-     out-of-range number); the reason and the usage on stderr
+  2  the command line is wrong (unknown command or option, an option given
+     twice, a malformed or out-of-range number, a HOST that is not found);
+     the reason, with the valid range for a number, and the usage on stderr
 
 Examples:
   vantrel-cli --udp 192.168.1.211 read 0x0008 24
@@ -131,8 +132,13 @@ K-th capture.
   --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
                and one row per sample, time_us = i * 1000000 / rate
 
---timeout applies to each capture: the run fails when no capture arrives in
-that time.
+A set-up write the link gives up unanswered is sent again, three times in
+all. --timeout applies to each capture: the run fails when no capture arrives
+in that time. A capture the link gives up (a request in it went unanswered) ends
+the run with exit status 1 and no CSV file: a reply that comes in late could
+be taken for a later request, so no later capture can be vouched for.
+With more than one capture and stderr a terminal, "capture N of K" shows the
+progress there.
 )TXT"},
     {"scan", R"TXT(Usage: vantrel-cli --udp HOST[:PORT] scan [--broadcast ADDR] [--wait MS] [--json]
 
@@ -160,12 +166,13 @@ with --serial it is refused.
                    [--wait MS]
 
 Sends TEXT (GBK-encoded, at most 2032 bytes) as a Lua command (65H) for the
-instrument to run at once, and prints what arrives on the UDP listener until
-the wait ends. The instrument prints to UDP port 777 of this computer.
+instrument to run at once, waits for the instrument to acknowledge it, and
+prints what arrives on the UDP listener until the wait ends. The instrument
+prints to UDP port 777 of this computer. No acknowledgement within --timeout,
+or an exception reply, ends with exit status 1.
 
   --listen PORT   listener port (default 777, which needs root on Linux)
-  --wait MS       how long to listen after sending (default 1000; at least
-                  100, so that the command has gone out)
+  --wait MS       how long to listen after the acknowledgement (default 1000)
 
 Put "--" before a TEXT that starts with "--", and the options before "--":
   vantrel-cli --udp 192.168.1.211 lua run --wait 500 -- '--[[note]] beep()'

@@ -1,6 +1,4 @@
 // lua run and lua download.
-#include <algorithm>
-
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
@@ -19,10 +17,6 @@ constexpr int kMaxListenWaitMs = 3600 * 1000;
 // One datagram of printed text is taken up to this many bytes.
 constexpr qint64 kDatagramTextBytes = 4096;
 constexpr int kLuaBlockStepMs = 500;
-// The link sends the command from its own thread; stopping the link before
-// that thread has run would drop the frame unsent. This long is ample for a
-// thread to be scheduled even on a loaded machine.
-constexpr int kSendSettleMs = 100;
 
 // What the instrument printed: its CR LF line ends become this system's.
 QString PrintedText(const QByteArray& datagram) {
@@ -81,11 +75,24 @@ int RunLuaRun(const QStringList& args, Session& session) {
     const auto bytes =
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.constData()),
                                       static_cast<std::size_t>(text.size()));
+    Reports& got = session.Got();
+    got.exception.reset();
     if (!session.Inbox().SendLuaCommand(bytes)) {
         PrintError(QStringLiteral("the link refused the Lua command"));
         return kExitFailed;
     }
-    session.WaitFor(std::max(waitMs, kSendSettleMs));
+    // The instrument acknowledges 65H: without that, nothing says the
+    // command ever arrived.
+    const bool acknowledged =
+        session.WaitUntil([&] { return got.luaAcknowledged || got.exception.has_value(); });
+    if (got.exception || !acknowledged) {
+        if (!endsWithNewline) {
+            PrintText(QStringLiteral("\n"));
+        }
+        return session.Fail(got.exception ? Session::End::Exception : Session::End::Deadline,
+                            QStringLiteral("running the Lua command"), 0);
+    }
+    session.WaitFor(waitMs);
     if (!endsWithNewline) {
         PrintText(QStringLiteral("\n"));
     }

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "registers/register_map.h"
+
 namespace vantrel::cli {
 
 CliEvents::CliEvents(Session& session)
@@ -72,6 +74,12 @@ void CliEvents::RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> d
     });
 }
 
+void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t, std::uint16_t) {
+    if (function == reg::kFnLuaCommand) {
+        Post([s = &session_] { s->Got().luaAcknowledged = true; });
+    }
+}
+
 void CliEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) {
     Post([s = &session_, function, code] { s->OnException(function, code); });
 }
@@ -89,6 +97,20 @@ void CliEvents::CaptureReady() {
         capture_->ClearWaveReady();
     }
     Post([s = &session_, n, done, at] { s->OnCaptured(n, done, at); });
+}
+
+void CliEvents::CaptureAbandoned(std::uint16_t reg) {
+    if (captureGoal_.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    // The samples of that capture are gone, and a reply that comes in late
+    // may yet be taken for a later request: none of this run is kept.
+    const int capture = captured_.load(std::memory_order_relaxed) + 1;
+    Post([s = &session_, reg, capture] {
+        if (!s->Got().abandoned) {
+            s->Got().abandoned = Reports::Abandoned{reg, capture};
+        }
+    });
 }
 
 void CliEvents::TaskFinished(std::int32_t taskCode, bool answered) {
@@ -118,6 +140,7 @@ LinkSettings Session::BaseSettings() const {
     s.commInterface = target_.serial ? 2 : 0;
     if (!target_.serial) {
         s.ipAddress = target_.address.toString();
+        s.resolvedAddress = target_.address;
         s.portText = QString::number(target_.port);
     }
     s.autoRefresh = false;

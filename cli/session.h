@@ -48,8 +48,16 @@ struct Reports {
     QList<discovery::DeviceRecord> devices;
     QStringList luaOut;  // lines for the Lua output box, in order
     std::optional<SerialStatus> serial;
+    bool luaAcknowledged = false;  // the instrument acknowledged a Lua command (65H)
     int captures = 0;
     bool capturesDone = false;
+    // Set when the link gave a capture up: its register that went unanswered
+    // and the capture it belonged to.
+    struct Abandoned {
+        std::uint16_t reg = 0;
+        int capture = 0;
+    };
+    std::optional<Abandoned> abandoned;
     std::chrono::steady_clock::time_point lastCapture;
 };
 
@@ -76,8 +84,10 @@ class CliEvents final : public LinkEvents {
     void CalibBlock(const calib::CalibBlock& block) override;
     void DeviceFound(const discovery::DeviceRecord& record, int index) override;
     void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) override;
+    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override;
     void ExceptionReply(std::uint8_t function, std::uint8_t code) override;
     void CaptureReady() override;
+    void CaptureAbandoned(std::uint16_t reg) override;
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
 

@@ -203,7 +203,8 @@ void CommLoop::RefreshSettings() {
     if (version != settingsVersion_) {
         settingsVersion_ = version;
         settings_ = inbox_.Settings();
-        address_ = QHostAddress(settings_.ipAddress.trimmed());
+        address_ = settings_.resolvedAddress.isNull() ? QHostAddress(settings_.ipAddress.trimmed())
+                                                      : settings_.resolvedAddress;
         // The text is the same at every send until the next snapshot, so it
         // is converted once; a text that is no number fails every send.
         bool ok = false;

@@ -82,7 +82,7 @@ class CommLoop final : private FrameOutput {
     LinkSettings settings_;          // the snapshot of this pass
     SerialSettings serialSettings_;  // last opened, for the batch re-open
     std::uint64_t settingsVersion_ = 0;
-    QHostAddress address_;         // parsed settings_.ipAddress
+    QHostAddress address_;         // settings_.resolvedAddress, or ipAddress parsed
     std::optional<quint16> port_;  // settings_.portText as a number, when it is one
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;

@@ -33,6 +33,9 @@ void FanOutEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) {
 void FanOutEvents::CaptureReady() {
     Each([](LinkEvents& r) { r.CaptureReady(); });
 }
+void FanOutEvents::CaptureAbandoned(std::uint16_t reg) {
+    Each([&](LinkEvents& r) { r.CaptureAbandoned(reg); });
+}
 void FanOutEvents::TaskFinished(std::int32_t taskCode, bool answered) {
     Each([&](LinkEvents& r) { r.TaskFinished(taskCode, answered); });
 }

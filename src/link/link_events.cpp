@@ -13,6 +13,7 @@ void LinkEvents::RegistersRead(std::uint16_t, std::span<const std::uint8_t>) {}
 void LinkEvents::WriteAcknowledged(std::uint8_t, std::uint16_t, std::uint16_t) {}
 void LinkEvents::ExceptionReply(std::uint8_t, std::uint8_t) {}
 void LinkEvents::CaptureReady() {}
+void LinkEvents::CaptureAbandoned(std::uint16_t) {}
 void LinkEvents::TaskFinished(std::int32_t, bool) {}
 void LinkEvents::SerialStateChanged(const SerialStatus&) {}
 

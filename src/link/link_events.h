@@ -43,11 +43,15 @@ class LinkEvents {
     // decoded against.
     virtual void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data);
     // 06H, 10H and 0FH acknowledgements: register and value (06H) or count.
+    // The 65H acknowledgement of a Lua command comes with register and value 0.
     virtual void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value);
     virtual void ExceptionReply(std::uint8_t function, std::uint8_t code);
 
     // A capture is in the hand-over and WaveReady is set.
     virtual void CaptureReady();
+    // The waveform cycle gave the capture it was fetching up: the request
+    // for `reg` (the capture start or a wave block) went unanswered in time.
+    virtual void CaptureAbandoned(std::uint16_t reg);
     // A task ended: answered, or given up after its time-out.
     virtual void TaskFinished(std::int32_t taskCode, bool answered);
     virtual void SerialStateChanged(const SerialStatus& status);

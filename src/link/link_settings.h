@@ -2,6 +2,7 @@
 // and the serial-port parameters.
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +13,10 @@ namespace vantrel {
 struct LinkSettings {
     int commInterface = 2;  // 0 Ethernet, 1 WiFi, 2 USB
     QString ipAddress = QStringLiteral("192.168.1.211");
+    // ipAddress as its publisher resolved it (a host name looked up once per
+    // change of the text, see host_address.h); null: ipAddress is taken as
+    // an IP address as it stands.
+    QHostAddress resolvedAddress;
     QString portText = QStringLiteral("30010");  // converted at every send
     QString broadcastAddress = QStringLiteral("255.255.255.255");
     bool autoRefresh = false;

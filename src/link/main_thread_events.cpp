@@ -105,6 +105,9 @@ void MainThreadEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) 
 void MainThreadEvents::CaptureReady() {
     HandOver([&] { target_.CaptureReady(); });
 }
+void MainThreadEvents::CaptureAbandoned(std::uint16_t reg) {
+    HandOver([&] { target_.CaptureAbandoned(reg); });
+}
 void MainThreadEvents::TaskFinished(std::int32_t taskCode, bool answered) {
     HandOver([&] { target_.TaskFinished(taskCode, answered); });
 }

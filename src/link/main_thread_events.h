@@ -29,6 +29,7 @@ class MainThreadEvents final : public LinkEvents {
     void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override;
     void ExceptionReply(std::uint8_t function, std::uint8_t code) override;
     void CaptureReady() override;
+    void CaptureAbandoned(std::uint16_t reg) override;
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
 

@@ -217,10 +217,15 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
             }
             s_.ReplyReceived = true;
             break;
+        case reg::kFnLuaCommand:
+            // Nothing waits for it in the link; a client that sent the
+            // command learns here that it arrived.
+            events_.WriteAcknowledged(function, 0, 0);
+            s_.ReplyReceived = true;
+            break;
         case reg::kFnWriteFileRecord:
         case reg::kFnSampleInfo:
         case reg::kFnLuaFile:
-        case reg::kFnLuaCommand:
         case reg::kFnInstrument66:
         case reg::kFnInstrument67:
             s_.ReplyReceived = true;

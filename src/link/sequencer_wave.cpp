@@ -24,6 +24,7 @@ void Sequencer::SendWaveBlock(std::int32_t next) {
 
 void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
                                Tick limit, const LinkSettings& settings) {
+    const std::uint16_t awaited = WaveBlockRegister;
     if (s_.ReplyReceived) {
         ++WaveBlockRegister;
         // The depth is read again after every block, as the list may change.
@@ -33,6 +34,7 @@ void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std
     }
     if (Elapsed(limit)) {
         s_.SeqStep = step::kIdle;
+        events_.CaptureAbandoned(awaited);
     }
 }
 
@@ -57,6 +59,7 @@ void Sequencer::WaveformCycle(const LinkSettings& settings) {
             }
             if (Elapsed(kTriggerTimeoutMs)) {
                 s_.SeqStep = step::kIdle;
+                events_.CaptureAbandoned(reg::kCaptureTrigger);
             }
             break;
         case step::kCh1Block:

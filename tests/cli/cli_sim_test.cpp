@@ -14,72 +14,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "cli_process.h"
+
 namespace {
 
-constexpr int kRunLimitMs = 30000;
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        r.err = QStringLiteral("vantrel-cli did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QString Udp(int port) {
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
-// One simulator for the length of a test; SIGTERM ends it.
-class Sim {
-  public:
-    // Waits until it reports every transport it was asked for.
-    bool Start(const QStringList& args) {
-        const int wanted = args.contains(QStringLiteral("--serial-link")) ? 2 : 1;
-        process_.start(QStringLiteral(VANTREL_SIM_PATH), args);
-        if (!process_.waitForStarted(5000)) {
-            return false;
-        }
-        QByteArray seen;
-        int ready = 0;
-        while (ready < wanted && process_.waitForReadyRead(5000)) {
-            seen += process_.readAllStandardOutput();
-            ready = static_cast<int>(seen.count("ready "));
-        }
-        return ready >= wanted;
-    }
-    ~Sim() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(1000);
-            }
-        }
-    }
-
-  private:
-    QProcess process_;
-};
-
-QStringList With(const QString& where, const QString& target, const QStringList& command) {
-    return QStringList{where, target} + command;
-}
+using namespace vantrel::cli_test;
 
 // ---- registers, coils, meters -------------------------------------------
 
@@ -179,6 +118,8 @@ void CheckCapture(const QString& where, const QString& target) {
                      QStringLiteral("--rate"), QStringLiteral("500000"), QStringLiteral("--count"),
                      QStringLiteral("3"), QStringLiteral("--csv"), csv}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // No progress lines: stderr is no terminal here.
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QStringList lines = r.Lines();
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("captures: 3"));
@@ -278,6 +219,20 @@ TEST(CliOverSerial, CalibDumpAndClockSync) {
     ASSERT_TRUE(
         sim.Start({QStringLiteral("--udp"), Udp(32006), QStringLiteral("--serial-link"), tty}));
     CheckCalibAndClock(QStringLiteral("--serial"), tty);
+}
+
+// The link resolves the name once and sends to that address.
+TEST(CliOverUdp, HostNameReachesTheInstrument) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32019)}));
+    const QString at = QStringLiteral("localhost:32019");
+    CliRun r = RunCli({QStringLiteral("--udp"), at, QStringLiteral("write"),
+                       QStringLiteral("0x0140"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({QStringLiteral("--udp"), at, QStringLiteral("read"), QStringLiteral("0x0140"),
+                QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("0x0140 0x0001\n"));
 }
 
 TEST(CliOverUdp, LuaRunPrintsWhatArrivesOnTheListener) {
@@ -436,6 +391,13 @@ TEST(CliErrors, NoInstrumentIsExitOneWithTheReason) {
                 QStringLiteral("download"), file});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("通信超时，下载失败\n"));
+    // 65H is acknowledged: without the acknowledgement the command is not known to have arrived.
+    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+                QStringLiteral("300"), QStringLiteral("lua"), QStringLiteral("run"),
+                QStringLiteral("x = 1"), QStringLiteral("--listen"), QStringLiteral("32112"),
+                QStringLiteral("--wait"), QStringLiteral("0")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 300 ms\n"));
     r = RunCli({QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-tty")),
                 QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("24")});
     EXPECT_EQ(r.exitCode, 1);
@@ -481,6 +443,8 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
         {udp, target, QStringLiteral("read"), QStringLiteral("70000"), QStringLiteral("1")},
         {udp, target, QStringLiteral("read"), QStringLiteral("-1"), QStringLiteral("1")},
         {udp, target, QStringLiteral("read"), QStringLiteral("8")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
+        {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1025")},
         {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1"),
          QStringLiteral("2")},
         {udp, target, QStringLiteral("write"), QStringLiteral("8"), QStringLiteral("0x10000")},
@@ -496,6 +460,15 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
          QStringLiteral("meters")},
         {udp, target, QStringLiteral("--serial"), QStringLiteral("/dev/null"),
          QStringLiteral("meters")},
+        {udp, target, udp, target, QStringLiteral("meters")},
+        {QStringLiteral("--serial"), QStringLiteral("/dev/null"),
+         QStringLiteral("--serial=/dev/null"), QStringLiteral("meters")},
+        {udp, target, QStringLiteral("--timeout"), QStringLiteral("100"),
+         QStringLiteral("--timeout=200"), QStringLiteral("meters")},
+        {udp, target, QStringLiteral("meters"), QStringLiteral("--json"), QStringLiteral("--json")},
+        {udp, target, QStringLiteral("capture"), QStringLiteral("--count"), QStringLiteral("2"),
+         QStringLiteral("--count=3")},
+        {udp, QStringLiteral("name.invalid"), QStringLiteral("meters")},
         {QStringLiteral("meters")},
         {},
     };
@@ -524,6 +497,28 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
         {{QStringLiteral("lua"), QStringLiteral("run"), QStringLiteral("print(1)"),
           QStringLiteral("--udp=127.0.0.1")},
          "vantrel-cli: '--udp' is an option of vantrel-cli itself: put it before 'lua run'\n"},
+        // Out of range is out of range, below zero too, and the range is given.
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("-1"),
+          QStringLiteral("1")},
+         "vantrel-cli: REG: -1 is out of range 0..65535\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+          QStringLiteral("0")},
+         "vantrel-cli: COUNT: 0 is out of range 1..1024\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+          QStringLiteral("0x401")},
+         "vantrel-cli: COUNT: 0x401 is out of range 1..1024\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
+          QStringLiteral("-5")},
+         "vantrel-cli: --count: -5 is out of range 1..1000000\n"},
+        // A second --udp no longer silently replaces the first.
+        {{QStringLiteral("--udp"), Udp(32998), QStringLiteral("--udp"), Udp(32999),
+          QStringLiteral("meters")},
+         "vantrel-cli: --udp is given more than once\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--csv"),
+          QStringLiteral("a.csv"), QStringLiteral("--csv=b.csv")},
+         "vantrel-cli: --csv is given more than once\n"},
+        {{QStringLiteral("--udp"), QStringLiteral("name.invalid:30010"), QStringLiteral("meters")},
+         "vantrel-cli: cannot find an IPv4 address for host 'name.invalid'\n"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -542,10 +537,6 @@ TEST(CliErrors, RefusedRequestsAreExitOne) {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("0")},
-         "COUNT 0 refused: a read takes 1..1024 registers\n"},
-        {at + QStringList{QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("1025")},
-         "COUNT 1025 refused: a read takes 1..1024 registers\n"},
         {at + QStringList{QStringLiteral("read"), QStringLiteral("0xFFFF"), QStringLiteral("2")},
          "COUNT 2 from 0xFFFF runs past register 0xFFFF\n"},
         {at + QStringList{QStringLiteral("read"), QStringLiteral("0x2000"), QStringLiteral("512")},

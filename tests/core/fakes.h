@@ -256,6 +256,10 @@ class RecordingEvents : public LinkEvents {
             onCapture();
         }
     }
+    void CaptureAbandoned(std::uint16_t r) override {
+        std::lock_guard lock(mutex);
+        abandoned.push_back(r);
+    }
     void TaskFinished(std::int32_t taskCode, bool answered) override {
         std::lock_guard lock(mutex);
         tasks.emplace_back(taskCode, answered);
@@ -288,6 +292,7 @@ class RecordingEvents : public LinkEvents {
     std::vector<Ack> acks;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> exceptions;
     int captures = 0;
+    std::vector<std::uint16_t> abandoned;  // registers unanswered inside a capture
     std::vector<std::pair<std::int32_t, bool>> tasks;
     std::vector<SerialStatus> serialStates;
     // Called on the reporting thread after a capture is counted.

@@ -109,6 +109,15 @@ TEST_F(HandlerTest, AckSplitThreeAndFiveIsDispatchedOnceAfterTheSecondRead) {
     EXPECT_EQ(state.RxLength, 0u);
 }
 
+// Nothing in the link waits for a Lua command's acknowledgement; a client
+// that sent one learns of it from the report.
+TEST_F(HandlerTest, LuaCommandAcknowledgementIsReported) {
+    Feed(WithCrc({0x01, 0x65, 0x00}));
+    ASSERT_EQ(events.acks.size(), 1u);
+    EXPECT_EQ(events.acks[0].function, reg::kFnLuaCommand);
+    EXPECT_TRUE(state.ReplyReceived);
+}
+
 TEST_F(HandlerTest, SeveralFramesInOneReadAreDispatchedInOrder) {
     const Bytes second = WriteSingleAck(0x0141, 1);
     Feed(Concat({WriteSingleAck(0x0140, 0), second, Bytes(second.begin(), second.begin() + 5)}));

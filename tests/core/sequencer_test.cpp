@@ -97,6 +97,14 @@ TEST_F(SequencerTest, SlowSecondChannelBlockEndsTheCycle) {
     EXPECT_LT(waited, 110u);
     EXPECT_FALSE(h.capture.WaveReady());
     EXPECT_EQ(h.events.captures, 0);
+    EXPECT_EQ(h.events.abandoned, (std::vector<std::uint16_t>{0x4001}));
+}
+
+TEST_F(SequencerTest, UnansweredCaptureStartIsReported) {
+    h.answer = false;
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 2; }));
+    EXPECT_EQ(h.events.abandoned, (std::vector<std::uint16_t>{reg::kCaptureTrigger}));
 }
 
 TEST_F(SequencerTest, FirstChannelBlockMayTakeUpToTwoSeconds) {
@@ -104,6 +112,7 @@ TEST_F(SequencerTest, FirstChannelBlockMayTakeUpToTwoSeconds) {
     AutoRefresh();
     ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
     EXPECT_EQ(h.events.captures, 1);
+    EXPECT_TRUE(h.events.abandoned.empty());
 
     LoopHarness slow;
     slow.delay = [](const Bytes& b) {
@@ -113,6 +122,7 @@ TEST_F(SequencerTest, FirstChannelBlockMayTakeUpToTwoSeconds) {
     ASSERT_TRUE(slow.RunUntil([&] { return slow.udp.sent.size() == 4; }));
     EXPECT_EQ(Requests(slow.udp.sent).back(), (Request{kWrite, reg::kCaptureTrigger, 1}));
     EXPECT_EQ(slow.events.captures, 0);
+    EXPECT_EQ(slow.events.abandoned, (std::vector<std::uint16_t>{0x2001}));
 }
 
 TEST_F(SequencerTest, TaskQueuedDuringABlockReadRunsAtTheNextTaskCheck) {

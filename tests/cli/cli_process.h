@@ -1,0 +1,82 @@
+// Running vantrel-cli and vantrel-sim as subprocesses, as a user would.
+#pragma once
+
+#include <cstdio>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vantrel::cli_test {
+
+constexpr int kRunLimitMs = 30000;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+inline CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VANTREL_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.err = QStringLiteral("vantrel-cli did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline QString Udp(int port) {
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// One simulator for the length of a test; SIGTERM ends it.
+class Sim {
+  public:
+    // Waits until it reports every transport it was asked for.
+    bool Start(const QStringList& args) {
+        const int wanted = args.contains(QStringLiteral("--serial-link")) ? 2 : 1;
+        process_.start(QStringLiteral(VANTREL_SIM_PATH), args);
+        if (!process_.waitForStarted(5000)) {
+            return false;
+        }
+        QByteArray seen;
+        int ready = 0;
+        while (ready < wanted && process_.waitForReadyRead(5000)) {
+            seen += process_.readAllStandardOutput();
+            ready = static_cast<int>(seen.count("ready "));
+        }
+        if (ready < wanted) {
+            // Its reason, for the test log.
+            std::fprintf(stderr, "vantrel-sim did not start: %s%s\n", seen.constData(),
+                         process_.readAllStandardError().constData());
+        }
+        return ready >= wanted;
+    }
+    ~Sim() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(1000);
+            }
+        }
+    }
+
+  private:
+    QProcess process_;
+};
+
+inline QStringList With(const QString& where, const QString& target, const QStringList& command) {
+    return QStringList{where, target} + command;
+}
+
+}  // namespace vantrel::cli_test
