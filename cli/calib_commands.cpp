@@ -6,20 +6,12 @@
 
 #include "calib/calib_file.h"
 #include "calib/calib_table.h"
+#include "command_helpers.h"
 #include "commands.h"
 #include "link/modbus_frame.h"
 
 namespace vantrel::cli {
 namespace {
-
-QString Hex4(unsigned v) {
-    return QString::asprintf("0x%04X", v);
-}
-
-int Refuse(const QString& why) {
-    PrintError(why);
-    return kExitFailed;
-}
 
 // Reads `count` registers at `reg` into `data`; the exit status.
 int ReadBlock(Session& session, std::uint16_t reg, std::uint16_t count, QByteArray& data) {

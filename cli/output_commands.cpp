@@ -4,6 +4,7 @@
 // core's message and nothing is sent.
 #include <QRegularExpression>
 
+#include "command_helpers.h"
 #include "commands.h"
 #include "outputs/dc_outputs.h"
 #include "outputs/generator_block.h"
@@ -12,15 +13,6 @@
 
 namespace vantrel::cli {
 namespace {
-
-QString Hex4(unsigned v) {
-    return QString::asprintf("0x%04X", v);
-}
-
-int Refuse(const QString& why) {
-    PrintError(why);
-    return kExitFailed;
-}
 
 // A number the user typed for `what`: the core decides whether it fits its
 // register, but text that is no integer at all is a usage error here.
