@@ -11,7 +11,8 @@ constexpr int kMaxTimeoutMs = 3600 * 1000;
 // Commands made of two words.
 const QStringList& GroupWords() {
     static const QStringList words{QStringLiteral("lua"), QStringLiteral("calib"),
-                                   QStringLiteral("clock")};
+                                   QStringLiteral("clock"), QStringLiteral("gen"),
+                                   QStringLiteral("dc")};
     return words;
 }
 

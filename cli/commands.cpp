@@ -56,6 +56,15 @@ constexpr CommandEntry kRunners[] = {
     {"lua run", RunLuaRun},
     {"lua download", RunLuaDownload},
     {"calib dump", RunCalibDump},
+    {"calib save", RunCalibSave},
+    {"calib load", RunCalibLoad},
+    {"calib mode", RunCalibMode},
+    {"calib reset", RunCalibReset},
+    {"gen start", RunGenStart},
+    {"gen stop", RunGenStop},
+    {"dc volt", RunDcVolt},
+    {"dc curr", RunDcCurr},
+    {"tvcc", RunTvcc},
     {"clock sync", RunClockSync},
 };
 

@@ -21,6 +21,15 @@ int RunScan(const QStringList& args, Session& session);
 int RunLuaRun(const QStringList& args, Session& session);
 int RunLuaDownload(const QStringList& args, Session& session);
 int RunCalibDump(const QStringList& args, Session& session);
+int RunCalibSave(const QStringList& args, Session& session);
+int RunCalibLoad(const QStringList& args, Session& session);
+int RunCalibMode(const QStringList& args, Session& session);
+int RunCalibReset(const QStringList& args, Session& session);
+int RunGenStart(const QStringList& args, Session& session);
+int RunGenStop(const QStringList& args, Session& session);
+int RunDcVolt(const QStringList& args, Session& session);
+int RunDcCurr(const QStringList& args, Session& session);
+int RunTvcc(const QStringList& args, Session& session);
 int RunClockSync(const QStringList& args, Session& session);
 
 // The step time-out of the generic tasks (read, write, coils), after which

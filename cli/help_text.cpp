@@ -29,6 +29,15 @@ Commands:
   lua run TEXT [OPTIONS]    run Lua text on the instrument and show what it prints
   lua download FILE         download a Lua program file (at most 32768 bytes)
   calib dump                print the calibration table as the calibration window does
+  calib save FILE           back the calibration table up to FILE
+  calib load FILE           restore the calibration table from FILE and verify it
+  calib mode on|off         switch the instrument's calibration mode
+  calib reset               fill the calibration table with computed values
+  gen start [OPTIONS]       start the waveform generator
+  gen stop                  stop the waveform generator
+  dc volt MV                set the DC output voltage in millivolts
+  dc curr UA                set the DC output current in microamperes
+  tvcc VOLTS                set the TVCC supply (0, 1.2, 1.5, ... 5.0 V)
   clock sync                set the instrument's clock to this computer's local time
   upgrade FILE [--batch]    firmware upgrade over USB (not available in this version)
 
@@ -193,6 +202,98 @@ Reads the calibration table (232 registers at 0xC000) and prints it in the
 38 lines of the calibration window's log: the head, the CH1 and CH2 ranges,
 load voltage and currents, TVCC voltage, current and setting, the DAC points
 and the NTC points.
+)TXT"},
+    {"calib save", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) calib save FILE
+
+Backs the calibration table up: reads the instrument's CPU id (the first 12
+bytes of the device record, 21 registers at 0xFF00) and the 232 registers at
+0xC000, and writes FILE, replacing it only once it is complete. FILE is UTF-8
+text:
+  vantrel-calib 1
+  cpu-id 3F00 1A22 0B51 3337 3530 3039
+  C000 449A 5000 0000 0000 4561 C000 4120 0000
+  ...                       29 rows of eight registers, C000 to C0E0
+Every number is four hexadecimal digits; blank lines and lines starting with
+"#" are ignored. The table follows as comments, as calib dump prints it.
+)TXT"},
+    {"calib load",
+     R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) calib load FILE [--any-unit]
+
+Restores a table saved with calib save. The whole FILE is checked first; a
+malformed or incomplete file is refused with the line at fault and nothing is
+sent. Then:
+  1. reads the instrument's CPU id; a file of another unit is refused unless
+     --any-unit is given
+  2. switches calibration mode on (0xBFFF = 1)
+  3. writes the table with 10H: the CH1 and CH2 ranges, then the rest
+  4. reads the 232 registers back and compares them with the file
+  5. switches calibration mode off (0xBFFF = 0), also after a failure
+Any register that reads back otherwise ends with exit status 1 and one line
+per register on stderr, e.g. "C004: 449A in the file, 0000 read back".
+
+  --any-unit   load the file into an instrument whose CPU id differs
+)TXT"},
+    {"calib mode", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) calib mode on|off
+
+Switches the instrument's calibration mode on (writes 1 to 0xBFFF) or off
+(writes 0), as "打开校准" and "关闭校准" of the calibration window do.
+Prints "ok" when the instrument acknowledges.
+)TXT"},
+    {"calib reset", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) calib reset
+
+Fills the instrument's calibration table with computed values (writes the
+reset code 0x55AA to 0xBFFF), as "初始化校准参数" does. There is no
+question first: back the table up with calib save before. Afterwards the
+inputs must be calibrated again, or the table restored with calib load.
+)TXT"},
+    {"gen start",
+     R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) gen start [--type T] [--vpp MV]
+                   [--offset MV] [--freq HZ] [--duty PCT] [--count N]
+
+Starts the waveform generator: writes its ten registers at 0x0100 with one
+10H request, run flag 1, as "开始输出" does. Prints "ok" when the instrument
+acknowledges. An option not given takes the value the desktop program's box
+shows at start.
+
+  --type T       sine (default), square, triangle or none
+  --vpp MV       peak-to-peak amplitude in millivolts (default 10000)
+  --offset MV    DC offset in millivolts (default 0)
+  --freq HZ      frequency in hertz, 0..4294967295 (default 1000)
+  --duty PCT     duty cycle in percent (default 50)
+  --count N      number of waves, then the output holds its last level;
+                 0 (default) plays on without end
+
+The low and high levels, offset -/+ half the amplitude, must lie within
+-32768..32767 mV; a value outside its register is refused with exit status 1
+and nothing is sent. A value that is no whole number is a usage error.
+
+Example: vantrel-cli --udp 192.168.1.211 gen start --vpp 2000 --freq 1000
+)TXT"},
+    {"gen stop", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) gen stop
+
+Stops the waveform generator: writes the ten registers at 0x0100 with the
+start-up settings and run flag 0, as "停止输出" does.
+)TXT"},
+    {"dc volt", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) dc volt MV
+
+Sets the DC output voltage: writes MV (millivolts, -32768..32767) to 0x0081.
+The value buttons of the desktop program go from -12000 to 12000. A value
+outside the register is refused with exit status 1 and nothing is sent.
+
+Example: vantrel-cli --udp 192.168.1.211 dc volt -3000
+)TXT"},
+    {"dc curr", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) dc curr UA
+
+Sets the DC output current: writes UA (microamperes, 0..65535) to 0x0083.
+The value buttons of the desktop program go from 0 to 21000. A value outside
+the register is refused with exit status 1 and nothing is sent.
+)TXT"},
+    {"tvcc", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) tvcc VOLTS
+
+Sets the TVCC supply to VOLTS, one of 0, 1.2, 1.5, 1.8, 2.5, 2.8, 3.0, 3.3,
+3.6, 3.9, 4.2, 4.5, 4.8, 5.0 (5 and 5.00 name 5.0). Writes the millivolts the
+desktop program writes for that choice to 0x0085: the volts in single
+precision times 1000, truncated, so 3.3 writes 3299.
 )TXT"},
     {"clock sync", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) clock sync
 

@@ -1,0 +1,158 @@
+// The output commands: the waveform generator, the DC voltage and current
+// outputs and the TVCC supply, built with the same core rules as the
+// desktop program's controls. A value the core refuses is reported with the
+// core's message and nothing is sent.
+#include <QRegularExpression>
+
+#include "command_helpers.h"
+#include "commands.h"
+#include "outputs/dc_outputs.h"
+#include "outputs/generator_block.h"
+#include "outputs/integer_text.h"
+#include "outputs/output_lists.h"
+
+namespace vantrel::cli {
+namespace {
+
+// A number the user typed for `what`: the core decides whether it fits its
+// register, but text that is no integer at all is a usage error here.
+QString IntegerText(const QString& text, const QString& what, const QString& command) {
+    if (!outputs::ParseInteger(text)) {
+        throw UsageError{QStringLiteral("%1: '%2' is not a whole number").arg(what, text), command};
+    }
+    return text;
+}
+
+int SendGeneratorBlock(Session& session, const outputs::GeneratorSettings& settings, bool run) {
+    const outputs::GeneratorBlock block = outputs::BuildGeneratorBlock(settings, run);
+    if (!block.words) {
+        return Refuse(block.error);
+    }
+    if (!session.Start(session.BaseSettings())) {
+        return kExitFailed;
+    }
+    const auto end = session.RunTask(kTaskWriteMultiple, [&] {
+        session.Inbox().QueueWriteRegisters(reg::kGeneratorBlock, *block.words);
+    });
+    if (end != Session::End::Answered) {
+        return session.Fail(end, QStringLiteral("writing ") + Hex4(reg::kGeneratorBlock),
+                            kTaskStepMs);
+    }
+    PrintLine(QStringLiteral("ok"));
+    return kExitOk;
+}
+
+// The generator's boxes as the desktop program fills them at start.
+outputs::GeneratorSettings SettingsAtStart() {
+    const outputs::WaveLists lists = outputs::WaveListsAtStart();
+    const auto shown = [](const outputs::ChoiceList& l) { return l.items[l.selected]; };
+    outputs::GeneratorSettings s;
+    s.waveTypeIndex = lists.waveType.selected;
+    s.amplitude = shown(lists.amplitude);
+    s.offset = shown(lists.offset);
+    s.frequency = shown(lists.frequency);
+    s.duty = shown(lists.duty);
+    s.count = shown(lists.count);
+    return s;
+}
+
+int SendOutputWrite(Session& session, const outputs::OutputWrite& w) {
+    if (!w.write) {
+        return Refuse(w.error);
+    }
+    if (!session.Start(session.BaseSettings())) {
+        return kExitFailed;
+    }
+    const auto end = session.RunTask(kTaskWriteSingle, [&] {
+        session.Inbox().QueueWriteRegister(w.write->reg, w.write->value);
+    });
+    if (end != Session::End::Answered) {
+        return session.Fail(end, QStringLiteral("writing ") + Hex4(w.write->reg), kTaskStepMs);
+    }
+    PrintLine(QStringLiteral("ok"));
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunGenStart(const QStringList& args, Session& session) {
+    const QString command = QStringLiteral("gen start");
+    const CommandArgs a(command, args,
+                        {{QStringLiteral("type"), true},
+                         {QStringLiteral("vpp"), true},
+                         {QStringLiteral("offset"), true},
+                         {QStringLiteral("freq"), true},
+                         {QStringLiteral("duty"), true},
+                         {QStringLiteral("count"), true}});
+    a.ExpectPositional(0, 0, {});
+    outputs::GeneratorSettings s = SettingsAtStart();
+    if (const auto type = a.Value(QStringLiteral("type"))) {
+        const std::optional<int> index = outputs::WaveTypeIndexForName(*type);
+        if (!index) {
+            throw UsageError{
+                QStringLiteral("--type: '%1' is not one of sine, square, triangle, none")
+                    .arg(*type),
+                command};
+        }
+        s.waveTypeIndex = *index;
+    }
+    const struct {
+        const char* option;
+        QString* box;
+    } boxes[] = {{"vpp", &s.amplitude},
+                 {"offset", &s.offset},
+                 {"freq", &s.frequency},
+                 {"duty", &s.duty},
+                 {"count", &s.count}};
+    for (const auto& b : boxes) {
+        const QString name = QString::fromLatin1(b.option);
+        if (const auto text = a.Value(name)) {
+            *b.box = IntegerText(*text, QStringLiteral("--") + name, command);
+        }
+    }
+    return SendGeneratorBlock(session, s, true);
+}
+
+int RunGenStop(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("gen stop"), args, {});
+    a.ExpectPositional(0, 0, {});
+    // The instrument keeps no settings of ours to stop with; the start-up
+    // settings with the run flag cleared stop any waveform just the same.
+    return SendGeneratorBlock(session, SettingsAtStart(), false);
+}
+
+int RunDcVolt(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("dc volt"), args, {});
+    a.ExpectPositional(1, 1, QStringLiteral("MV"));
+    const QString mv = IntegerText(a.Positional()[0], QStringLiteral("MV"), a.Command());
+    return SendOutputWrite(session, outputs::DcVoltageWrite(mv));
+}
+
+int RunDcCurr(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("dc curr"), args, {});
+    a.ExpectPositional(1, 1, QStringLiteral("UA"));
+    const QString ua = IntegerText(a.Positional()[0], QStringLiteral("UA"), a.Command());
+    return SendOutputWrite(session, outputs::DcCurrentWrite(ua));
+}
+
+int RunTvcc(const QStringList& args, Session& session) {
+    const CommandArgs a(QStringLiteral("tvcc"), args, {});
+    a.ExpectPositional(1, 1, QStringLiteral("VOLTS"));
+    const QString& typed = a.Positional()[0];
+    // "5" and "5.00" name the list's "5.0"; the list's own text is converted,
+    // so the millivolts written are those of the desktop program's choice.
+    static const QRegularExpression kDecimal(QStringLiteral("^\\d+(\\.\\d+)?$"));
+    const QStringList items = outputs::TvccList().items;
+    if (kDecimal.match(typed).hasMatch()) {
+        for (const QString& item : items) {
+            if (item.toDouble() == typed.toDouble()) {
+                return SendOutputWrite(session, outputs::TvccWrite(item));
+            }
+        }
+    }
+    throw UsageError{
+        QStringLiteral("VOLTS: '%1' is not one of %2").arg(typed, items.join(QStringLiteral(", "))),
+        a.Command()};
+}
+
+}  // namespace vantrel::cli
