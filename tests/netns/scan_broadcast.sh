@@ -87,10 +87,10 @@ for i in 1 2 3; do
     setup ip -n "$ns" route add default dev eth0
 done
 
-# A link comes up when the kernel's link watcher gets to it, which on a busy
-# machine (other tests making and removing namespaces) can take a second;
-# until then it drops what is sent (qdisc noop) and a bridge port forwards
-# nothing. The scan waits for all six ends.
+# A link is up only once the kernel's link watcher has dealt with it, which can
+# lag behind 'ip' on a busy machine (other runs making and removing
+# namespaces); until then it drops what is sent (qdisc noop) and a bridge port
+# forwards nothing. The scan waits for all six ends.
 link_ready() {
     local state
     state=$(ip -n "$1" -d -o link show dev "$2" 2>/dev/null) || return 1
@@ -117,7 +117,8 @@ start_sim() {
     local i=$1 mac=$2 out="$work/sim$1.out" fd line
     mkfifo "$out"
     ip netns exec "${hosts[i - 1]}" timeout -k 5 120 "$sim_bin" \
-        --udp "$kSubnet.$i:$kPort" --ip "$kSubnet.$i" --mac "$mac" --seed "$i" --log "$work/sim$i.log" \
+        --udp "$kSubnet.$i:$kPort" --ip "$kSubnet.$i" --mac "$mac" --seed "$i" \
+        --log "$work/sim$i.log" \
         >"$out" 2>"$work/sim$i.err" &
     sims+=("$!")
     # The read end stays open until the script ends, so the simulator never
