@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6opengl6-dev
   libqcustomplot-dev liblua5.4-dev libsimpleini-dev
   libgtest-dev libgmock-dev
-  xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat
+  xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat iproute2
   fonts-wqy-microhei
 )
 
