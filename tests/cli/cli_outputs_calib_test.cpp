@@ -10,70 +10,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "cli_process.h"
 
 namespace {
 
-constexpr int kRunLimitMs = 30000;
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        r.err = QStringLiteral("vantrel-cli did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QString Udp(int port) {
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
-// One simulator at a time; Stop (or the end of the test) terminates it.
-class Sim {
-  public:
-    bool Start(const QStringList& args) {
-        const int wanted = args.contains(QStringLiteral("--serial-link")) ? 2 : 1;
-        process_.start(QStringLiteral(VANTREL_SIM_PATH), args);
-        if (!process_.waitForStarted(5000)) {
-            return false;
-        }
-        QByteArray seen;
-        int ready = 0;
-        while (ready < wanted && process_.waitForReadyRead(5000)) {
-            seen += process_.readAllStandardOutput();
-            ready = static_cast<int>(seen.count("ready "));
-        }
-        return ready >= wanted;
-    }
-    void Stop() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(1000);
-            }
-        }
-    }
-    ~Sim() { Stop(); }
-
-  private:
-    QProcess process_;
-};
+using vantrel::cli_test::CliRun;
+using vantrel::cli_test::RunCli;
+using vantrel::cli_test::Sim;
+using vantrel::cli_test::Udp;
 
 // Where a command goes: "--udp HOST:PORT" or "--serial PATH".
 struct Target {

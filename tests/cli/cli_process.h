@@ -61,7 +61,8 @@ class Sim {
         }
         return ready >= wanted;
     }
-    ~Sim() {
+    // Ends it now, as a test that restarts the instrument needs.
+    void Stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
             if (!process_.waitForFinished(5000)) {
@@ -70,6 +71,7 @@ class Sim {
             }
         }
     }
+    ~Sim() { Stop(); }
 
   private:
     QProcess process_;
