@@ -163,6 +163,25 @@ void CalibWindowTest::inputPointWritesRawReadingAndTypedValue() {
     QCOMPARE(task->QueuedRegister, std::uint16_t{0xC000});
     QCOMPARE(Words(*task), (std::vector<std::uint16_t>{0x449A, 0x5000, 0x0000, 0x0000}));
     QVERIFY(f.main.Frames().empty());
+
+    // Each input takes its own reading; both load-current ranges the one
+    // load-current reading, since the range in force is the main window's.
+    for (std::size_t i = 0; i < adc.size(); ++i) {
+        adc[i] = 10.0F * static_cast<float>(i + 1);
+    }
+    f.main.reports.AdcBlock(adc);
+    const struct {
+        const char* button;
+        float x;
+    } inputs[] = {{"Button3", 20}, {"Button5", 30},  {"Button7", 40}, {"Button35", 40},
+                  {"Button9", 50}, {"Button29", 60}, {"Button40", 70}};
+    for (const auto& c : inputs) {
+        f.Click(c.button);
+        const auto t = f.main.Task();
+        QVERIFY2(t, c.button);
+        const std::vector<std::uint16_t> w = Words(*t);
+        QCOMPARE(std::vector(w.begin(), w.begin() + 2), FloatWords({c.x}));
+    }
 }
 
 void CalibWindowTest::everyInputPointWritesItsOwnInputAndRegister() {
