@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     try {
         TLinkShared link;
         TForm1 form1(link, vantrel::settings::DefaultSettingsPath());
-        TFormCalib formCalib;
+        TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);
         TFormTcp formTcp(link, form1, formCalib);
         QObject::connect(&form1, &TForm1::Closed, &app, &QApplication::quit);

@@ -160,7 +160,7 @@ LiveFigures MeasureLive(int seconds) {
     }
     TLinkShared link;
     TForm1 form1(link, ini);
-    TFormCalib formCalib;
+    TFormCalib formCalib(link, form1);
     form1.SetCalibForm(&formCalib);
     TFormTcp formTcp(link, form1, formCalib);
     form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(QString::number(kSimPort));

@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     {
         TLinkShared link;
         TForm1 form1(link, ini);
-        TFormCalib formCalib;
+        TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);
         TFormTcp formTcp(link, form1, formCalib);
         form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(port);

@@ -185,7 +185,7 @@ void MainWindowTest::linkSettingsFollowTheControls() {
 
 void MainWindowTest::calibrationWindowIsShownOnTop() {
     WindowFixture p;
-    TFormCalib calib;
+    TFormCalib calib(p.link, *p.form);
     p.form->SetCalibForm(&calib);
     QVERIFY(!calib.isVisible());
     QTest::mouseClick(p.Get<QPushButton>("Button20"), Qt::LeftButton);
@@ -203,7 +203,7 @@ void MainWindowTest::calibrationWindowIsShownOnTop() {
 
 void MainWindowTest::logLinesReachTheirBoxWhichKeepsItsLastLines() {
     WindowFixture p;
-    TFormCalib calib;
+    TFormCalib calib(p.link, *p.form);
     calib.RegisterPages(p.reports);
     auto* memo1 = p.Get<QPlainTextEdit>("Memo1");
     auto* luaOut = p.Get<QPlainTextEdit>("MemoLuaOut");

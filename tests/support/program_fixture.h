@@ -90,7 +90,7 @@ struct WindowFixture {
 struct WholeProgram {
     explicit WholeProgram(const QString& iniPath) {
         form1 = std::make_unique<TForm1>(link, iniPath);
-        formCalib = std::make_unique<TFormCalib>();
+        formCalib = std::make_unique<TFormCalib>(link, *form1);
         form1->SetCalibForm(formCalib.get());
         formTcp = std::make_unique<TFormTcp>(link, *form1, *formCalib);
         QObject::connect(form1.get(), &TForm1::CapturePlotted, [this] { ++plotted; });

@@ -1,0 +1,43 @@
+// The page "输入模拟量" of the calibration window: a box and a button for
+// every calibration point of every analog input, and "复制到其他量程",
+// which derives the other ranges of CH1 and CH2 from range 1.
+#pragma once
+
+#include <QStringView>
+#include <functional>
+#include <memory>
+
+#include "pages/page.h"
+#include "readings/live_readings.h"
+
+class TLogBox;
+
+namespace Ui {
+class TFormCalib;
+class CalibInputForm;
+}  // namespace Ui
+namespace vantrel::calib {
+class CalibTableCopy;
+}
+
+class CalibInputPage final : public TPage<Ui::TFormCalib> {
+  public:
+    // The raw ADC readings the main window holds at the moment of asking.
+    using AdcSource = std::function<vantrel::readings::AdcValues()>;
+
+    // `log` is Memo1 of the window; `table` its copy of the instrument's table.
+    CalibInputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+                   vantrel::calib::CalibTableCopy& table, AdcSource adc);
+    ~CalibInputPage() override;
+
+    // A point button, by its objectName: logs x and y and queues their write.
+    void PressPoint(QStringView button);
+    // Button10.
+    void CopyToOtherRanges();
+
+  private:
+    std::unique_ptr<Ui::CalibInputForm> form_;
+    TLogBox& log_;
+    vantrel::calib::CalibTableCopy& table_;
+    AdcSource adc_;
+};

@@ -1,0 +1,46 @@
+#include "pages/calib_log_panel.h"
+
+#include <QLineEdit>
+
+#include "calib/calib_table.h"
+#include "link_shared.h"
+#include "log_box.h"
+#include "pages/calib_run.h"
+#include "ui_Unitcalib.h"
+
+namespace calib = vantrel::calib;
+namespace reg = vantrel::reg;
+
+CalibLogPanel::CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+                             calib::CalibTableCopy& table)
+    : TPage(context), log_(log), table_(table) {}
+
+void CalibLogPanel::ReadTable() {
+    link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
+}
+
+void CalibLogPanel::FillBoxes() {
+    for (const calib::BoxFill& f : calib::FillTexts(table_.Block())) {
+        window_.findChild<QLineEdit*>(QLatin1String(f.box))->setText(f.text);
+    }
+}
+
+void CalibLogPanel::CalibrationMode(QStringView button) {
+    RunCalibCommand(button, link_);
+}
+
+void CalibLogPanel::Clear() {
+    ui.Memo1->clear();
+}
+
+void CalibLogPanel::LogLine(vantrel::LogTarget target, const QString& text) {
+    if (target == vantrel::LogTarget::Calib) {
+        log_.Add(text);
+    }
+}
+
+void CalibLogPanel::CalibBlock(const calib::CalibBlock& block) {
+    for (const QString& line : table_.Accept(block)) {
+        log_.Add(line);
+    }
+}

@@ -1,0 +1,41 @@
+// The calibration window's log Memo1 and the row of buttons above it: the
+// readout of the calibration table into the log, the fill of both pages'
+// boxes from it, calibration mode on and off, and "清屏". The link's lines
+// for this window (acknowledgements, exception replies) come here too.
+#pragma once
+
+#include <QStringView>
+
+#include "pages/page.h"
+
+class TLogBox;
+
+namespace Ui {
+class TFormCalib;
+}
+namespace vantrel::calib {
+class CalibTableCopy;
+}
+
+class CalibLogPanel final : public TPage<Ui::TFormCalib> {
+  public:
+    // `log` is Memo1; `table` the window's copy of the instrument's table.
+    CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+                  vantrel::calib::CalibTableCopy& table);
+
+    // Button12: a queued read of the whole table; CalibBlock prints it.
+    void ReadTable();
+    // Button38: the boxes of both pages from the last readout.
+    void FillBoxes();
+    // Button17 / Button20, by objectName.
+    void CalibrationMode(QStringView button);
+    // ButtonClear.
+    void Clear();
+
+    void LogLine(vantrel::LogTarget target, const QString& text) override;
+    void CalibBlock(const vantrel::calib::CalibBlock& block) override;
+
+  private:
+    TLogBox& log_;
+    vantrel::calib::CalibTableCopy& table_;
+};

@@ -1,0 +1,18 @@
+#include "pages/calib_reset_page.h"
+
+#include "pages/calib_run.h"
+#include "ui_Unitcalib.h"
+#include "ui_calib_reset_page.h"
+
+CalibResetPage::CalibResetPage(const TPageContext<Ui::TFormCalib>& context)
+    : TPage(context), form_(new Ui::CalibResetForm) {
+    auto* panel = new QWidget(ui.TabSheet2);
+    form_->setupUi(panel);
+    ui.layout_TabSheet2->addWidget(panel);
+}
+
+CalibResetPage::~CalibResetPage() = default;
+
+void CalibResetPage::ResetCalibration() {
+    RunCalibCommand(u"Button13", link_);
+}

@@ -1,0 +1,65 @@
+#include "pages/calib_run.h"
+
+#include <QLocale>
+#include <QMessageBox>
+
+#include "calib/calib_table.h"
+#include "link_shared.h"
+#include "log_box.h"
+
+namespace calib = vantrel::calib;
+
+namespace {
+
+void ShowError(QWidget& window, const QString& text) {
+    // Not exec(): a report of the link may arrive while the box is open.
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, window.windowTitle(), text, QMessageBox::Ok, &window);
+    box->setObjectName(QStringLiteral("CalibErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// False when the link refused the write (its queue full, or too long).
+bool Send(const calib::RegisterWrite& w, TLinkShared& link) {
+    const bool single = w.function == vantrel::reg::kFnWriteSingle;
+    if (w.mode == calib::SendMode::AtOnce) {
+        return single ? link.inbox.SendWriteRegister(w.reg, w.words.front())
+                      : link.inbox.SendWriteRegisters(w.reg, w.words);
+    }
+    if (single) {
+        link.inbox.QueueWriteRegister(w.reg, w.words.front());
+        return true;
+    }
+    return link.inbox.QueueWriteRegisters(w.reg, w.words);
+}
+
+}  // namespace
+
+QChar SystemDecimalPoint() {
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 ? point.front() : QChar(u'.');
+}
+
+void RunCalibAction(const calib::CalibAction& action, TLogBox& log, TLinkShared& link,
+                    QWidget& window) {
+    if (!action.error.isEmpty()) {
+        ShowError(window, action.error);
+        return;
+    }
+    for (const QString& line : action.log) {
+        log.Add(line);
+    }
+    if (action.write && !Send(*action.write, link)) {
+        ShowError(window, QString::asprintf("寄存器0x%04X未写入: 发送队列已满",
+                                            unsigned{action.write->reg}));
+    }
+}
+
+void RunCalibCommand(QStringView button, TLinkShared& link) {
+    for (const calib::CommandButton& b : calib::kCommandButtons) {
+        if (button == QLatin1String(b.button)) {
+            Send(calib::CommandWrite(b), link);
+        }
+    }
+}
