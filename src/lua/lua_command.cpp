@@ -7,13 +7,15 @@ namespace vantrel::lua {
 
 LuaCommandText PrepareLuaCommand(const QString& text) {
     QByteArray bytes = ToInstrumentText(text);
-    if (bytes.size() > qsizetype{reg::kLuaMaxTextBytes}) {
+    const qsizetype length = bytes.size();
+    if (length > qsizetype{reg::kLuaMaxTextBytes}) {
         return {{},
                 QStringLiteral("Lua程序过长：%1 字节，最多 %2 字节，未发送")
-                    .arg(bytes.size())
-                    .arg(reg::kLuaMaxTextBytes)};
+                    .arg(length)
+                    .arg(reg::kLuaMaxTextBytes),
+                length};
     }
-    return {std::move(bytes), {}};
+    return {std::move(bytes), {}, length};
 }
 
 QString ScratchProgram(const QStringList& lines) {

@@ -14,6 +14,7 @@ namespace vantrel::lua {
 struct LuaCommandText {
     QByteArray bytes;
     QString error;
+    qsizetype length = 0;  // of the GBK text, also when it is refused
 };
 
 LuaCommandText PrepareLuaCommand(const QString& text);

@@ -130,6 +130,7 @@ TEST(LuaCommand, TextOver2032BytesIsRefusedWithItsLength) {
         EXPECT_TRUE(t.bytes.isEmpty());
         EXPECT_TRUE(t.error.contains(QStringLiteral("过长"))) << t.error.toStdString();
         EXPECT_TRUE(t.error.contains(QString::fromUtf8(c.length))) << t.error.toStdString();
+        EXPECT_EQ(QByteArray::number(t.length), QByteArray(c.length));
     }
 }
 
