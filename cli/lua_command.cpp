@@ -55,6 +55,10 @@ int RunLuaRun(const QStringList& args, Session& session) {
         ParseNumber(a.Value(QStringLiteral("wait")).value_or(QString::number(kDefaultListenWaitMs)),
                     0, kMaxListenWaitMs, QStringLiteral("--wait"), a.Command()));
     const lua::LuaCommandText command = lua::PrepareLuaCommand(a.Positional()[0]);
+    if (command.notGbk) {
+        PrintError(QStringLiteral("Lua text refused: it holds characters GBK cannot carry"));
+        return kExitFailed;
+    }
     if (!command.error.isEmpty()) {
         PrintError(QStringLiteral("Lua text of %1 bytes refused: at most %2 bytes are sent")
                        .arg(command.length)

@@ -134,6 +134,16 @@ TEST(LuaCommand, TextOver2032BytesIsRefusedWithItsLength) {
     }
 }
 
+TEST(LuaCommand, CharactersGbkCannotCarryAreNamedAndNothingIsSent) {
+    // U+1F600 outside the basic plane, U+0E01 (Thai) inside it; the euro sign is GBK.
+    const LuaCommandText t =
+        PrepareLuaCommand(QStringLiteral("print(\"\U0001F600 \u0E01 \u20AC \U0001F600\")"));
+    EXPECT_TRUE(t.notGbk);
+    EXPECT_TRUE(t.bytes.isEmpty());
+    EXPECT_EQ(t.error, QStringLiteral("Lua程序含有GBK无法表示的字符：\U0001F600\u0E01，未发送"));
+    EXPECT_FALSE(PrepareLuaCommand(QStringLiteral("print(\"\u20AC测试\")")).notGbk);
+}
+
 TEST(LuaCommand, ScratchProgramLinesJoinedByCrLf) {
     EXPECT_EQ(ScratchProgram(ScratchStartLines()),
               QStringLiteral("print(\"test beep\")\r\nbeep()\r\ndelayms(200)\r\nbeep()\r\n"

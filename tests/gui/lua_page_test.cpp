@@ -84,7 +84,7 @@ class LuaPageTest : public QObject {
     void refusedDownloadChangesNothing();
     void slotButtonsSendTheirCommandsAsGbk();
     void scratchProgramAndClearBeforeRun();
-    void tooLongTextIsReportedAndNotSent();
+    void refusedTextIsReportedAndNotSent();
     void listenerShowsDatagramsAsLines();
     void listenerThatCannotOpenSaysWhy();
 };
@@ -260,27 +260,39 @@ void LuaPageTest::scratchProgramAndClearBeforeRun() {
     QVERIFY(p.Frames().empty());
 }
 
-void LuaPageTest::tooLongTextIsReportedAndNotSent() {
+void LuaPageTest::refusedTextIsReportedAndNotSent() {
     WindowFixture p;
     auto* out = p.Get<QPlainTextEdit>("MemoLuaOut");
     const struct {
         QString text;
-        const char* bytes;
-    } cases[] = {{QString(2033, QLatin1Char('x')), "2033"},
-                 {QStringLiteral("测").repeated(1017), "2034"}};
+        QString says[2];
+    } cases[] = {
+        {QString(2033, QLatin1Char('x')), {QStringLiteral("过长"), QStringLiteral("2033")}},
+        // 1017 characters, 2034 bytes.
+        {QStringLiteral("测").repeated(1017), {QStringLiteral("过长"), QStringLiteral("2034")}},
+        {QStringLiteral("print(\"\U0001F600\")"),
+         {QStringLiteral("GBK"), QStringLiteral("\U0001F600")}},
+    };
     for (const auto& c : cases) {
         p.Get<QLineEdit>("EditLua2")->setText(c.text);
         QTest::mouseClick(p.Get<QPushButton>("Button9"), Qt::LeftButton);
         QVERIFY(p.Frames().empty());
         // Cleared first, then told why nothing was sent.
         QCOMPARE(out->blockCount(), 1);
-        QVERIFY2(out->toPlainText().contains(QStringLiteral("过长")) &&
-                     out->toPlainText().contains(QLatin1String(c.bytes)),
+        QVERIFY2(out->toPlainText().contains(c.says[0]) && out->toPlainText().contains(c.says[1]),
                  qPrintable(out->toPlainText()));
     }
     p.Get<QLineEdit>("EditLua2")->setText(QString(2032, QLatin1Char('x')));
     QTest::mouseClick(p.Get<QPushButton>("Button9"), Qt::LeftButton);
     QCOMPARE(p.Frames().size(), std::size_t{1});
+
+    // More commands than wait to be sent: the ones refused say so.
+    constexpr int kClicks = 64;
+    for (int i = 0; i < kClicks; ++i) {
+        QTest::mouseClick(p.Get<QPushButton>("Button9"), Qt::LeftButton);
+    }
+    QVERIFY(p.Frames().size() < std::size_t{kClicks});
+    QCOMPARE(out->toPlainText(), QStringLiteral("Lua程序未发送：等待发送的请求过多"));
 }
 
 void LuaPageTest::listenerShowsDatagramsAsLines() {
