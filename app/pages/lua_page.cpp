@@ -57,7 +57,9 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     QObject::connect(OpenDialog1, &QFileDialog::fileSelected, &window_,
                      [this](const QString& path) { ShowFile(path); });
 
-    memoEnter_ = new TFocusInFilter(&window_);
+    // Owned by the page: the boxes outlive it while the window is torn down,
+    // and a focus change then must not reach a page that is gone.
+    memoEnter_ = std::make_unique<TFocusInFilter>();
     memoEnter_->Watch(*panel_->MemoLua);
     memoEnter_->Watch(*panel_->MemoLuaTemp);
 

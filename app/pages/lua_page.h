@@ -79,7 +79,7 @@ class LuaPage final : public TPage<Ui::TForm1> {
     std::unique_ptr<Ui::TLuaPanel> panel_;
     std::array<QPushButton*, vantrel::lua::kLuaSlotCount> slotButtons_{};
     QFileDialog* OpenDialog1 = nullptr;
-    TFocusInFilter* memoEnter_ = nullptr;
+    std::unique_ptr<TFocusInFilter> memoEnter_;
     TLuaOutBox out_;
     QUdpSocket IdUDPServer1;
     int listenPort_ = 777;
