@@ -16,12 +16,14 @@
 #include "link/fan_out_events.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
+#include "ui_lua_page.h"
 
 namespace {
 
@@ -40,10 +42,9 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     SetupWindow();
     const TPageContext<Ui::TForm1> context{*ui, *this, link_};
     log_ = std::make_unique<TLogBox>(*ui->Memo1);
-    luaOut_ = std::make_unique<TLogBox>(*ui->MemoLuaOut);
     scope_ = std::make_unique<ScopePage>(context);
     live_ = std::make_unique<LivePanel>(context);
-    lua_ = std::make_unique<LuaPage>(context, *luaOut_);
+    lua_ = std::make_unique<LuaPage>(context);
     system_ = std::make_unique<SystemPage>(context, *log_);
     ConnectHandlers();
     FormCreate();
@@ -187,6 +188,25 @@ void TForm1::ConnectHandlers() {
         connect(chart, &QCustomPlot::mouseMove, this, &TForm1::Chart1MouseMove);
         connect(chart, &QCustomPlot::mousePress, this, &TForm1::Chart1MouseDown);
     }
+
+    Ui::TLuaPanel& luaPanel = lua_->Panel();
+    connect(luaPanel.Button32, &QPushButton::clicked, this, &TForm1::Button32Click);
+    connect(luaPanel.Button34, &QPushButton::clicked, this, &TForm1::Button34Click);
+    connect(&lua_->MemoEnter(), &TFocusInFilter::Entered, this, &TForm1::MemoLuaEnter);
+    const Handler luaSlots[] = {
+        &TForm1::Button8Click,  &TForm1::Button9Click,  &TForm1::Button10Click,
+        &TForm1::Button11Click, &TForm1::Button12Click, &TForm1::Button13Click,
+        &TForm1::Button25Click, &TForm1::Button26Click, &TForm1::Button28Click,
+        &TForm1::Button33Click, &TForm1::Button35Click, &TForm1::Button36Click,
+        &TForm1::Button38Click, &TForm1::Button39Click, &TForm1::Button40Click,
+        &TForm1::Button41Click};
+    for (int n = 1; n <= vantrel::lua::kLuaSlotCount; ++n) {
+        connect(lua_->SlotButton(n), &QPushButton::clicked, this, luaSlots[n - 1]);
+    }
+    connect(luaPanel.Button37, &QPushButton::clicked, this, &TForm1::Button37Click);
+    connect(luaPanel.Button27, &QPushButton::clicked, this, &TForm1::Button27Click);
+    connect(luaPanel.CheckBoxUDP777, &QCheckBox::clicked, this, &TForm1::CheckBoxUDP777Click);
+    connect(&lua_->Listener(), &QUdpSocket::readyRead, this, &TForm1::IdUDPServer1UDPRead);
 
     connect(ui->ComboBoxCommPort, &QComboBox::currentIndexChanged, this,
             &TForm1::PublishLinkSettings);
@@ -352,4 +372,74 @@ void TForm1::Chart1MouseMove(QMouseEvent* event) {
 }
 void TForm1::Chart1MouseDown(QMouseEvent* event) {
     scope_->ChartPressed(*event);
+}
+
+void TForm1::Button32Click() {
+    lua_->ChooseFile();
+}
+void TForm1::Button34Click() {
+    lua_->Download();
+}
+void TForm1::MemoLuaEnter() {
+    lua_->MemoEntered();
+}
+void TForm1::Button8Click() {
+    lua_->RunSlot(1);
+}
+void TForm1::Button9Click() {
+    lua_->RunSlot(2);
+}
+void TForm1::Button10Click() {
+    lua_->RunSlot(3);
+}
+void TForm1::Button11Click() {
+    lua_->RunSlot(4);
+}
+void TForm1::Button12Click() {
+    lua_->RunSlot(5);
+}
+void TForm1::Button13Click() {
+    lua_->RunSlot(6);
+}
+void TForm1::Button25Click() {
+    lua_->RunSlot(7);
+}
+void TForm1::Button26Click() {
+    lua_->RunSlot(8);
+}
+void TForm1::Button28Click() {
+    lua_->RunSlot(9);
+}
+void TForm1::Button33Click() {
+    lua_->RunSlot(10);
+}
+void TForm1::Button35Click() {
+    lua_->RunSlot(11);
+}
+void TForm1::Button36Click() {
+    lua_->RunSlot(12);
+}
+void TForm1::Button38Click() {
+    lua_->RunSlot(13);
+}
+void TForm1::Button39Click() {
+    lua_->RunSlot(14);
+}
+void TForm1::Button40Click() {
+    lua_->RunSlot(15);
+}
+void TForm1::Button41Click() {
+    lua_->RunSlot(16);
+}
+void TForm1::Button37Click() {
+    lua_->RunScratch();
+}
+void TForm1::Button27Click() {
+    lua_->ClearOutput();
+}
+void TForm1::CheckBoxUDP777Click() {
+    lua_->ListenerClicked();
+}
+void TForm1::IdUDPServer1UDPRead() {
+    lua_->ReadDatagrams();
 }

@@ -106,6 +106,30 @@ class TForm1 : public QMainWindow {
     void Chart1MouseMove(QMouseEvent* event);
     void Chart1MouseDown(QMouseEvent* event);
 
+    void Button32Click();
+    void Button34Click();
+    void MemoLuaEnter();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void Button25Click();
+    void Button26Click();
+    void Button28Click();
+    void Button33Click();
+    void Button35Click();
+    void Button36Click();
+    void Button38Click();
+    void Button39Click();
+    void Button40Click();
+    void Button41Click();
+    void Button37Click();
+    void Button27Click();
+    void CheckBoxUDP777Click();
+    void IdUDPServer1UDPRead();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -126,8 +150,7 @@ class TForm1 : public QMainWindow {
     TFormCalib* formCalib_ = nullptr;
     QTimer* TimerTCP = nullptr;
 
-    std::unique_ptr<TLogBox> log_;     // Memo1
-    std::unique_ptr<TLogBox> luaOut_;  // MemoLuaOut
+    std::unique_ptr<TLogBox> log_;  // Memo1
     std::unique_ptr<ScopePage> scope_;
     std::unique_ptr<LivePanel> live_;
     std::unique_ptr<LuaPage> lua_;

@@ -5,8 +5,9 @@
 #include <QUdpSocket>
 
 #include "commands.h"
-#include "link/text_codec.h"
+#include "lua/lua_command.h"
 #include "lua/lua_file.h"
+#include "lua/lua_output.h"
 #include "registers/register_map.h"
 
 namespace vantrel::cli {
@@ -14,17 +15,32 @@ namespace {
 
 constexpr int kDefaultListenWaitMs = 1000;
 constexpr int kMaxListenWaitMs = 3600 * 1000;
-// One datagram of printed text is taken up to this many bytes.
-constexpr qint64 kDatagramTextBytes = 4096;
 constexpr int kLuaBlockStepMs = 500;
 
-// What the instrument printed: its CR LF line ends become this system's.
-QString PrintedText(const QByteArray& datagram) {
-    QString text =
-        FromInstrumentText(datagram.constData(), static_cast<std::size_t>(datagram.size()));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
-}
+// What the instrument printed, put together into lines as the Lua page shows
+// them. A line's end is printed when the next line starts or the output ends.
+class PrintedLines {
+  public:
+    void Feed(const QByteArray& datagram) {
+        for (const lua::LuaOutputEdit& edit : lines_.Feed(datagram, started_)) {
+            if (edit.kind == lua::LuaOutputEdit::Kind::AppendLine && started_) {
+                PrintText(QStringLiteral("\n"));
+            }
+            PrintText(edit.text);
+            started_ = true;
+        }
+    }
+    void End() {
+        if (started_) {
+            PrintText(QStringLiteral("\n"));
+            started_ = false;
+        }
+    }
+
+  private:
+    lua::LuaOutputLines lines_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -38,13 +54,18 @@ int RunLuaRun(const QStringList& args, Session& session) {
     const int waitMs = static_cast<int>(
         ParseNumber(a.Value(QStringLiteral("wait")).value_or(QString::number(kDefaultListenWaitMs)),
                     0, kMaxListenWaitMs, QStringLiteral("--wait"), a.Command()));
-    const QByteArray text = ToInstrumentText(a.Positional()[0]);
-    if (text.size() > qsizetype{reg::kLuaMaxTextBytes}) {
+    const lua::LuaCommandText command = lua::PrepareLuaCommand(a.Positional()[0]);
+    if (command.notGbk) {
+        PrintError(QStringLiteral("Lua text refused: it holds characters GBK cannot carry"));
+        return kExitFailed;
+    }
+    if (!command.error.isEmpty()) {
         PrintError(QStringLiteral("Lua text of %1 bytes refused: at most %2 bytes are sent")
-                       .arg(text.size())
+                       .arg(command.length)
                        .arg(reg::kLuaMaxTextBytes));
         return kExitFailed;
     }
+    const QByteArray& text = command.bytes;
 
     // Listen before sending: the output may come back at once.
     QUdpSocket listener;
@@ -57,15 +78,10 @@ int RunLuaRun(const QStringList& args, Session& session) {
                        .arg(listener.errorString()));
         return kExitFailed;
     }
-    bool endsWithNewline = true;
+    PrintedLines printed;
     QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
         while (listener.hasPendingDatagrams()) {
-            const QByteArray datagram = listener.receiveDatagram(kDatagramTextBytes).data();
-            const QString printed = PrintedText(datagram);
-            if (!printed.isEmpty()) {
-                PrintText(printed);
-                endsWithNewline = printed.endsWith(QLatin1Char('\n'));
-            }
+            printed.Feed(listener.receiveDatagram(lua::kMaxOutputDatagram).data());
         }
     });
 
@@ -86,16 +102,12 @@ int RunLuaRun(const QStringList& args, Session& session) {
     const bool acknowledged =
         session.WaitUntil([&] { return got.luaAcknowledged || got.exception.has_value(); });
     if (got.exception || !acknowledged) {
-        if (!endsWithNewline) {
-            PrintText(QStringLiteral("\n"));
-        }
+        printed.End();
         return session.Fail(got.exception ? Session::End::Exception : Session::End::Deadline,
                             QStringLiteral("running the Lua command"), 0);
     }
     session.WaitFor(waitMs);
-    if (!endsWithNewline) {
-        PrintText(QStringLiteral("\n"));
-    }
+    printed.End();
     return kExitOk;
 }
 

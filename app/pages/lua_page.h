@@ -1,28 +1,67 @@
-// The page "Lua小程序" as far as it goes: the last Lua file's path and the
-// sixteen command slots kept in app.ini, and the output box MemoLuaOut, which
-// shows the link's Lua lines and the text the instrument prints on its
-// serial port.
+// The page "Lua小程序": a Lua file shown and downloaded into the instrument
+// (its slot markers fill the sixteen command slots), the slots and the
+// scratch box run at once with 65H, and the output box MemoLuaOut with the
+// listener for what Lua programs print. The box also shows the link's Lua
+// lines and the text the instrument prints on its serial port.
 #pragma once
 
+#include <array>
+#include <memory>
+
+#include <QUdpSocket>
+
+#include "lua/lua_output.h"
+#include "lua/slot_markers.h"
+#include "pages/lua_out_box.h"
 #include "pages/page.h"
 
+class QFileDialog;
 class QLineEdit;
-class TLogBox;
+class QPushButton;
+class TFocusInFilter;
 
 namespace Ui {
 class TForm1;
-}
+class TLuaPanel;
+}  // namespace Ui
 namespace vantrel::settings {
 struct AppIni;
 }
 
 class LuaPage final : public TPage<Ui::TForm1> {
   public:
-    // `out` is MemoLuaOut.
-    LuaPage(const TPageContext<Ui::TForm1>& context, TLogBox& out);
+    explicit LuaPage(const TPageContext<Ui::TForm1>& context);
+    ~LuaPage() override;
 
+    // The file's path, the slots and the listener's port from app.ini.
     void Load(const vantrel::settings::AppIni& ini);
     void Store(vantrel::settings::AppIni& ini) const;
+
+    // Controls the window wires to its slots.
+    Ui::TLuaPanel& Panel() { return *panel_; }
+    QPushButton* SlotButton(int slot) const {
+        return slotButtons_.at(static_cast<std::size_t>(slot - 1));
+    }
+    QUdpSocket& Listener() { return IdUDPServer1; }
+    // Signals when MemoLua or MemoLuaTemp is entered.
+    TFocusInFilter& MemoEnter() { return *memoEnter_; }
+
+    // Button32 "打开文件": the file dialog; the chosen file is shown.
+    void ChooseFile();
+    // Button34 "下载Lua程序".
+    void Download();
+    // MemoLuaEnter: MemoLua takes Tab as text from now on.
+    void MemoEntered();
+    // Button8 .. Button41: slot 1 .. 16.
+    void RunSlot(int slot);
+    // Button37: the scratch program.
+    void RunScratch();
+    // Button27 "清屏".
+    void ClearOutput();
+    // CheckBoxUDP777Click.
+    void ListenerClicked();
+    // IdUDPServer1UDPRead: every datagram waiting on the listener.
+    void ReadDatagrams();
 
     void LogLine(vantrel::LogTarget target, const QString& text) override;
     void SerialLine(const QString& text) override;
@@ -30,6 +69,19 @@ class LuaPage final : public TPage<Ui::TForm1> {
   private:
     QLineEdit* SlotCommand(int slot) const;
     QLineEdit* SlotNote(int slot) const;
+    void AddSlotButtons();
+    void ShowFile(const QString& path);
+    void FillSlots();
+    void SendLuaText(const QString& text);
+    void ShowMessage(const QString& text);
+    void ShowLuaOutput(QByteArrayView datagram);
 
-    TLogBox& out_;
+    std::unique_ptr<Ui::TLuaPanel> panel_;
+    std::array<QPushButton*, vantrel::lua::kLuaSlotCount> slotButtons_{};
+    QFileDialog* OpenDialog1 = nullptr;
+    std::unique_ptr<TFocusInFilter> memoEnter_;
+    TLuaOutBox out_;
+    QUdpSocket IdUDPServer1;
+    int listenPort_ = 777;
+    vantrel::lua::LuaOutputLines lines_;  // the listener's line state
 };

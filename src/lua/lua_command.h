@@ -9,11 +9,13 @@
 namespace vantrel::lua {
 
 // The GBK bytes to send, or a message saying the text is too long and how
-// many bytes it takes; nothing is to be sent then. An empty text is sent
-// as an empty text.
+// many bytes it takes, or which of its characters GBK cannot carry; nothing
+// is to be sent then. An empty text is sent as an empty text.
 struct LuaCommandText {
     QByteArray bytes;
     QString error;
+    qsizetype length = 0;  // of the GBK text, also when it is refused
+    bool notGbk = false;   // refused for characters GBK cannot carry
 };
 
 LuaCommandText PrepareLuaCommand(const QString& text);

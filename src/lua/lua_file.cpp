@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace vantrel::lua {
 
@@ -28,6 +29,15 @@ LuaFile ReadLuaFile(const QString& path) {
     result.status = LuaFileStatus::Ok;
     result.bytes = std::move(bytes);
     return result;
+}
+
+QString LuaFileText(const QByteArray& bytes) {
+    if (const auto marked = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*marked);
+        return decoder.decode(bytes);
+    }
+    QStringDecoder decoder("GBK");
+    return decoder.decode(bytes);
 }
 
 QString LuaFileMessage(LuaFileStatus status) {

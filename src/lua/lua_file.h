@@ -18,6 +18,11 @@ struct LuaFile {
 
 LuaFile ReadLuaFile(const QString& path);
 
+// The file as its editor box shows it: GBK, unless a byte-order mark says
+// otherwise (a file saved as UTF-8 or UTF-16 by an editor). The whole file,
+// a zero byte included.
+QString LuaFileText(const QByteArray& bytes);
+
 // The message the program shows for a refused file ("文件打开失败",
 // "文件过大(>32K)"); empty for Ok.
 QString LuaFileMessage(LuaFileStatus status);

@@ -6,6 +6,8 @@
 
 #include "link/text_codec.h"
 #include "lua/lua_command.h"
+#include "lua/lua_file.h"
+#include "lua/lua_listener.h"
 #include "lua/slot_markers.h"
 
 namespace vantrel::lua {
@@ -128,7 +130,18 @@ TEST(LuaCommand, TextOver2032BytesIsRefusedWithItsLength) {
         EXPECT_TRUE(t.bytes.isEmpty());
         EXPECT_TRUE(t.error.contains(QStringLiteral("过长"))) << t.error.toStdString();
         EXPECT_TRUE(t.error.contains(QString::fromUtf8(c.length))) << t.error.toStdString();
+        EXPECT_EQ(QByteArray::number(t.length), QByteArray(c.length));
     }
+}
+
+TEST(LuaCommand, CharactersGbkCannotCarryAreNamedAndNothingIsSent) {
+    // U+1F600 outside the basic plane, U+0E01 (Thai) inside it; the euro sign is GBK.
+    const LuaCommandText t =
+        PrepareLuaCommand(QStringLiteral("print(\"\U0001F600 \u0E01 \u20AC \U0001F600\")"));
+    EXPECT_TRUE(t.notGbk);
+    EXPECT_TRUE(t.bytes.isEmpty());
+    EXPECT_EQ(t.error, QStringLiteral("Lua程序含有GBK无法表示的字符：\U0001F600\u0E01，未发送"));
+    EXPECT_FALSE(PrepareLuaCommand(QStringLiteral("print(\"\u20AC测试\")")).notGbk);
 }
 
 TEST(LuaCommand, ScratchProgramLinesJoinedByCrLf) {
@@ -136,6 +149,52 @@ TEST(LuaCommand, ScratchProgramLinesJoinedByCrLf) {
               QStringLiteral("print(\"test beep\")\r\nbeep()\r\ndelayms(200)\r\nbeep()\r\n"
                              "delayus(200000)\r\nbeep()\r\n\r\n"));
     EXPECT_EQ(LuaEditorStartText(), QStringLiteral("printf(\"start lua\\r\\n\")"));
+}
+
+TEST(LuaFileText, GbkUnlessAByteOrderMarkSaysOtherwise) {
+    const QString text = QStringLiteral("--F01=测试,a()\r\nprint(1)");
+    const QByteArray utf8 = text.toUtf8();
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"GBK", ToInstrumentText(text), text},
+        {"UTF-8 with its mark", QByteArray("\xef\xbb\xbf") + utf8, text},
+        {"zero byte kept", QByteArray("a\0b", 3), QString::fromLatin1("a\0b", 3)},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LuaFileText(c.bytes), c.shown) << c.what;
+    }
+}
+
+TEST(ListenerTexts, NameThePortInUse) {
+    EXPECT_EQ(ListenerCaption(777), QStringLiteral("打开UDP 监听端口777"));
+    EXPECT_EQ(ListenerOpenedLine(777), QStringLiteral("UDP 777监听端口已打开"));
+    EXPECT_EQ(ListenerClosedLine(7777), QStringLiteral("UDP 7777监听端口已关闭"));
+}
+
+TEST(ListenerTexts, RefusedLowPortNamesBothWaysOut) {
+    struct Case {
+        int port;
+        bool refused;
+        bool waysOut;
+    };
+    const Case cases[] = {
+        {777, true, true}, {1023, true, true}, {1024, true, false}, {777, false, false}};
+    for (const Case& c : cases) {
+        const QString m = ListenFailureMessage(c.port, QStringLiteral("The address is protected"),
+                                               c.refused, QStringLiteral("/opt/v/vantrel"));
+        EXPECT_TRUE(m.startsWith(
+            QStringLiteral("UDP %1监听端口打开失败：The address is protected").arg(c.port)))
+            << m.toStdString();
+        EXPECT_EQ(m.contains(QStringLiteral("ListenPort")), c.waysOut) << c.port;
+        EXPECT_EQ(m.contains(QStringLiteral("setcap 'cap_net_bind_service=+ep' /opt/v/vantrel")),
+                  c.waysOut)
+            << c.port;
+    }
 }
 
 }  // namespace
