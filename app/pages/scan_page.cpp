@@ -1,5 +1,6 @@
 #include "pages/scan_page.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QTime>
 
@@ -23,7 +24,9 @@ ScanPage::ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
     : TPage(context), panel_(std::make_unique<Ui::TScanPanel>()), log_(log) {
     auto* panel = new QWidget(ui.GroupBoxScan);
     panel_->setupUi(panel);
-    ui.layout27->addWidget(panel, 1, 0, 1, 2);
+    // Below the scan port, the one control the group's own form has.
+    auto* group = qobject_cast<QGridLayout*>(ui.GroupBoxScan->layout());
+    group->addWidget(panel, group->rowCount(), 0, 1, group->columnCount());
     devices_.reserve(discovery::kMaxDevices);
 }
 
