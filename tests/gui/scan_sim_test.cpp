@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include "support/program_fixture.h"
@@ -19,10 +20,15 @@
 
 namespace {
 
-// Ports of these tests only: every simulator of one test shares its port,
-// so that the one broadcast reaches them all.
-constexpr int kScanPort = 31311;
-constexpr int kWritePort = 31312;
+// The simulators of one test share a port, so that the one broadcast
+// reaches them all. It is a port nothing uses at the start of the test: a
+// fixed one could be shared with simulators of another test run on the same
+// machine, which would answer this test's broadcasts too.
+quint16 FreeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
 // A slow machine may answer after the scan's window: the scan is repeated,
 // a bounded number of times, until every simulator is listed.
 constexpr int kScanAttempts = 5;
@@ -74,13 +80,15 @@ class ScanSimTest : public QObject {
 };
 
 void ScanSimTest::oneScanFindsThreeSimulators() {
-    Simulator a(SimArgs(2, kScanPort));
-    Simulator b(SimArgs(3, kScanPort));
-    Simulator c(SimArgs(4, kScanPort));
+    const quint16 port = FreeUdpPort();
+    QVERIFY(port != 0);
+    Simulator a(SimArgs(2, port));
+    Simulator b(SimArgs(3, port));
+    Simulator c(SimArgs(4, port));
     QVERIFY(a.Ready("udp") && b.Ready("udp") && c.Ready("udp"));
     QTemporaryDir dir;
     WholeProgram p(WriteIni(dir));
-    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(kScanPort));
+    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
 
     QVERIFY(ScanUntil(p, 3));
     QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 3"));
@@ -99,12 +107,14 @@ void ScanSimTest::oneScanFindsThreeSimulators() {
 }
 
 void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
-    Simulator a(SimArgs(2, kWritePort));
-    Simulator b(SimArgs(3, kWritePort));
+    const quint16 port = FreeUdpPort();
+    QVERIFY(port != 0);
+    Simulator a(SimArgs(2, port));
+    Simulator b(SimArgs(3, port));
     QVERIFY(a.Ready("udp") && b.Ready("udp"));
     QTemporaryDir dir;
     WholeProgram p(WriteIni(dir));
-    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(kWritePort));
+    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
     QVERIFY(ScanUntil(p, 2));
 
     // Select the instrument on 127.0.0.3 and give it a new address.
