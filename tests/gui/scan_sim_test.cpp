@@ -29,6 +29,7 @@ quint16 FreeUdpPort() {
     probe.bind(QHostAddress::AnyIPv4, 0);
     return probe.localPort();
 }
+
 // A slow machine may answer after the scan's window: the scan is repeated,
 // a bounded number of times, until every simulator is listed.
 constexpr int kScanAttempts = 5;
