@@ -19,8 +19,10 @@
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
+#include "pages/ui_scan_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
 #include "ui_lua_page.h"
@@ -46,6 +48,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     live_ = std::make_unique<LivePanel>(context);
     lua_ = std::make_unique<LuaPage>(context);
     system_ = std::make_unique<SystemPage>(context, *log_);
+    scan_ = std::make_unique<ScanPage>(context, *log_);
     ConnectHandlers();
     FormCreate();
     TimerTCP->start();
@@ -58,6 +61,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*live_);
     reports.Add(*lua_);
     reports.Add(*system_);
+    reports.Add(*scan_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -133,6 +137,14 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button92, &QPushButton::clicked, this, &TForm1::Button92Click);
     connect(ui->Button101, &QPushButton::clicked, this, &TForm1::Button101Click);
     connect(ui->Button102, &QPushButton::clicked, this, &TForm1::Button102Click);
+
+    const Ui::TScanPanel& scan = scan_->Panel();
+    connect(scan.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(scan.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(scan.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    // A mouse click, and a move of the selection by the keys.
+    connect(scan.ListBox1, &QListWidget::itemClicked, this, &TForm1::ListBox1Click);
+    connect(scan.ListBox1, &QListWidget::currentRowChanged, this, &TForm1::ListBox1Click);
 
     using Handler = void (TForm1::*)();
     const Handler gpio[] = {&TForm1::CheckBoxD0Click, &TForm1::CheckBoxD1Click,
@@ -235,6 +247,19 @@ void TForm1::Button101Click() {
 }
 void TForm1::Button102Click() {
     system_->CloseSerialPort();
+}
+
+void TForm1::Button1Click() {
+    scan_->WriteNetworkParams();
+}
+void TForm1::Button2Click() {
+    scan_->StartScan();
+}
+void TForm1::Button3Click() {
+    scan_->ClearDevices();
+}
+void TForm1::ListBox1Click() {
+    scan_->ShowSelected();
 }
 
 void TForm1::CheckBoxD0Click() {

@@ -15,6 +15,7 @@ class LivePanel;
 class LuaPage;
 class QMouseEvent;
 class QTimer;
+class ScanPage;
 class ScopePage;
 class SystemPage;
 class TFormCalib;
@@ -58,6 +59,11 @@ class TForm1 : public QMainWindow {
     void Button92Click();
     void Button101Click();
     void Button102Click();
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void ListBox1Click();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -155,4 +161,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<LivePanel> live_;
     std::unique_ptr<LuaPage> lua_;
     std::unique_ptr<SystemPage> system_;
+    std::unique_ptr<ScanPage> scan_;
 };

@@ -115,7 +115,14 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             if (!serial_.IsOpen()) {
                 // The sequencer does not run while the USB port is closed, and
                 // frames meant to go out at once go nowhere, as a send to a
-                // closed port would: they must not go out stale later.
+                // closed port would: they must not go out stale later. A
+                // broadcast (the network parameters) is UDP whatever the
+                // interface, so it still goes out.
+                while (inbox_.TakeAtOnce(atOnce_)) {
+                    if (atOnce_.broadcast) {
+                        sender_.SendAtOnce(atOnce_);
+                    }
+                }
                 inbox_.DiscardAtOnce();
                 QThread::msleep(kClosedPortPauseMs);
                 if (settings_.batchUpgrade && !serialSettings_.portName.isEmpty()) {

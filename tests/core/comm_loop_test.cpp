@@ -97,6 +97,24 @@ TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
 }
 
+TEST_F(CommLoopTest, ClosedUsbPortStillSendsTheNetworkBroadcast) {
+    // The network parameters are a UDP broadcast whatever the interface;
+    // a frame for the instrument goes nowhere while its port is closed.
+    h.Change([](LinkSettings& s) { s.commInterface = 2; });
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    const frame::Mac mac = MacOf(3);
+    ASSERT_TRUE(h.inbox.BroadcastWriteRegisters(mac, reg::kNetworkParams,
+                                                std::vector<std::uint16_t>(10, 7)));
+    h.Run(2);
+    ASSERT_EQ(h.udp.sent.size(), 1u);
+    EXPECT_EQ(h.udp.sent[0].address, QHostAddress(QStringLiteral("127.255.255.255")));
+    EXPECT_EQ(h.udp.sent[0].port, 30010);
+    EXPECT_EQ(Bytes(h.udp.sent[0].bytes.begin(), h.udp.sent[0].bytes.begin() + 6),
+              Bytes(mac.begin(), mac.end()));
+    EXPECT_TRUE(h.serial.writes.empty());
+    EXPECT_EQ(h.inbox.DiscardAtOnce(), 0u);
+}
+
 TEST_F(CommLoopTest, FailedOpenIsReportedWithItsReason) {
     h.serial.failOpens = 1;
     SerialSettings port;

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,42 +19,13 @@
 
 #include "shape.h"
 #include "support/program_fixture.h"
+#include "support/simulator.h"
 
 namespace {
 
 // Ports of these tests only.
 constexpr int kUdpPort = 31101;
 constexpr int kSerialSimUdpPort = 31102;
-
-class Simulator {
-  public:
-    explicit Simulator(const QStringList& args) {
-        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments(args);
-        process_.start();
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    // Waits for the "ready <what>" line.
-    bool Ready(const char* what) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            while (process_.canReadLine()) {
-                if (process_.readLine().startsWith(QByteArray("ready ") + what)) {
-                    return true;
-                }
-            }
-            process_.waitForReadyRead(100);
-        }
-        return false;
-    }
-
-  private:
-    QProcess process_;
-};
 
 }  // namespace
 

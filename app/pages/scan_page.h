@@ -1,0 +1,51 @@
+// The group "以太网和WiFi搜索" of the page "系统设置": the device scan, the
+// list of answers with the selected instrument's details, and the write of
+// new network parameters into that instrument.
+//
+// The window's device table lives here, on the main thread: entry i is line
+// i of ListBox1, and both grow only together, up to kMaxDevices.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "discovery/device_record.h"
+#include "pages/page.h"
+
+class TLogBox;
+
+namespace Ui {
+class TForm1;
+class TScanPanel;
+}  // namespace Ui
+
+class ScanPage final : public TPage<Ui::TForm1> {
+  public:
+    // `log` is Memo1 of this page. The panel goes into the group box.
+    ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
+    ~ScanPage() override;
+
+    // The panel's controls, for the window to connect.
+    const Ui::TScanPanel& Panel() const { return *panel_; }
+
+    // Button2 "搜索设备".
+    void StartScan();
+    // Button3 "清屏": the table, the list and the details; the log, the
+    // result caption and the instrument's address stay.
+    void ClearDevices();
+    // ListBox1: the selected line's record into the detail boxes and its IP
+    // address into EditVantrelIPAddr.
+    void ShowSelected();
+    // Button1 "修改IP参数".
+    void WriteNetworkParams();
+
+    void DeviceFound(const vantrel::discovery::DeviceRecord& record, int index) override;
+
+  private:
+    void ClearDetails();
+    void ShowMessage(const QString& text);
+
+    std::unique_ptr<Ui::TScanPanel> panel_;
+    TLogBox& log_;
+    std::vector<vantrel::discovery::DeviceRecord> devices_;
+};

@@ -1,0 +1,143 @@
+// The device scan and the network write of the whole program against
+// virtual instruments on 127.0.0.2 and up, found by a broadcast to the
+// loopback net's broadcast address taken from app.ini.
+
+#include <set>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "support/program_fixture.h"
+#include "support/simulator.h"
+
+namespace {
+
+// The simulators of one test share a port, so that the one broadcast
+// reaches them all. It is a port nothing uses at the start of the test: a
+// fixed one could be shared with simulators of another test run on the same
+// machine, which would answer this test's broadcasts too.
+quint16 FreeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+// A slow machine may answer after the scan's window: the scan is repeated,
+// a bounded number of times, until every simulator is listed.
+constexpr int kScanAttempts = 5;
+constexpr int kAnswerWaitMs = 2000;
+
+QString WriteIni(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Main/CommInterface"), 0);
+    s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+    s.setValue(QStringLiteral("Main/BroadcastAddr"), QStringLiteral("127.255.255.255"));
+    return path;
+}
+
+QStringList SimArgs(int host, int port) {
+    return {QStringLiteral("--udp"), QStringLiteral("127.0.0.%1:%2").arg(host).arg(port)};
+}
+
+// Scans until `count` lines are listed and `done` holds for them.
+bool ScanUntil(
+    WholeProgram& p, int count, const std::function<bool()>& done = [] { return true; }) {
+    auto* list = p.Get<QListWidget>("ListBox1");
+    for (int attempt = 0; attempt < kScanAttempts; ++attempt) {
+        QTest::mouseClick(p.Get<QPushButton>("Button2"), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return list->count() == count; }, kAnswerWaitMs) && done()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int LineWith(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().contains(text)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+class ScanSimTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void oneScanFindsThreeSimulators();
+    void networkWriteChangesTheAddressOfTheNextScan();
+};
+
+void ScanSimTest::oneScanFindsThreeSimulators() {
+    const quint16 port = FreeUdpPort();
+    QVERIFY(port != 0);
+    Simulator a(SimArgs(2, port));
+    Simulator b(SimArgs(3, port));
+    Simulator c(SimArgs(4, port));
+    QVERIFY(a.Ready("udp") && b.Ready("udp") && c.Ready("udp"));
+    QTemporaryDir dir;
+    WholeProgram p(WriteIni(dir));
+    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
+
+    QVERIFY(ScanUntil(p, 3));
+    QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 3"));
+    auto* list = p.Get<QListWidget>("ListBox1");
+    std::set<QString> found;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString line = list->item(i)->text();
+        found.insert(line.section(QStringLiteral("IP = "), 1).section(QLatin1Char(','), 0, 0));
+    }
+    QCOMPARE(found, (std::set<QString>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
+    // The first answer is the selected instrument, and the link's target.
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->item(0)->text().contains(QStringLiteral("IP = ") +
+                                           p.Get<QLineEdit>("EditVantrelIPAddr")->text() + ","));
+    QVERIFY(!p.Get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("异常")));
+}
+
+void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
+    const quint16 port = FreeUdpPort();
+    QVERIFY(port != 0);
+    Simulator a(SimArgs(2, port));
+    Simulator b(SimArgs(3, port));
+    QVERIFY(a.Ready("udp") && b.Ready("udp"));
+    QTemporaryDir dir;
+    WholeProgram p(WriteIni(dir));
+    p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
+    QVERIFY(ScanUntil(p, 2));
+
+    // Select the instrument on 127.0.0.3 and give it a new address.
+    auto* list = p.Get<QListWidget>("ListBox1");
+    p.Get<QTabWidget>("PageControl1")->setCurrentWidget(p.Get<QWidget>("TabSheet4"));
+    const int row = LineWith(list, QStringLiteral("IP = 127.0.0.3,"));
+    QVERIFY(row >= 0);
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+    QCOMPARE(p.Get<QLineEdit>("EditMac")->text(), QStringLiteral("02-56-54-00-00-03"));
+    p.Get<QLineEdit>("EditLocalIP")->setText(QStringLiteral("127.0.0.9"));
+    QTest::mouseClick(p.Get<QPushButton>("Button1"), Qt::LeftButton);
+    QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("---"));
+
+    // Only that unit reports the new address; the other keeps its own.
+    QVERIFY(ScanUntil(p, 2, [&] {
+        return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0;
+    }));
+    QVERIFY(LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0);
+    QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 2"));
+}
+
+QTEST_MAIN(ScanSimTest)
+#include "scan_sim_test.moc"

@@ -1,0 +1,41 @@
+// A vantrel-sim process for the window tests, stopped when it goes out of
+// scope. VANTREL_SIM_PATH is the simulator the test target was built with.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+class Simulator {
+  public:
+    explicit Simulator(const QStringList& args) {
+        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
+        process_.setArguments(args);
+        process_.start();
+    }
+    ~Simulator() {
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Waits for the "ready <what>" line.
+    bool Ready(const char* what) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            while (process_.canReadLine()) {
+                if (process_.readLine().startsWith(QByteArray("ready ") + what)) {
+                    return true;
+                }
+            }
+            process_.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+  private:
+    QProcess process_;
+};
