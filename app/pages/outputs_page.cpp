@@ -142,8 +142,10 @@ void OutputsPage::QueueWrite(const outputs::OutputWrite& write) {
 }
 
 void OutputsPage::DcVoltButtonClicked(const QObject* button) {
-    parts_->EditDacInput->setText(static_cast<const QPushButton*>(button)->text());
-    DcVoltOut();
+    if (const auto* b = qobject_cast<const QPushButton*>(button)) {
+        parts_->EditDacInput->setText(b->text());
+        DcVoltOut();
+    }
 }
 
 void OutputsPage::DcVoltOut() {
@@ -151,8 +153,10 @@ void OutputsPage::DcVoltOut() {
 }
 
 void OutputsPage::DcCurrButtonClicked(const QObject* button) {
-    parts_->EditDacCurr->setText(static_cast<const QPushButton*>(button)->text());
-    DcCurrOut();
+    if (const auto* b = qobject_cast<const QPushButton*>(button)) {
+        parts_->EditDacCurr->setText(b->text());
+        DcCurrOut();
+    }
 }
 
 void OutputsPage::DcCurrOut() {
