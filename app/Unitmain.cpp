@@ -19,9 +19,11 @@
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/outputs_page.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
+#include "pages/ui_outputs_page.h"
 #include "pages/ui_scan_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
@@ -49,6 +51,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     lua_ = std::make_unique<LuaPage>(context);
     system_ = std::make_unique<SystemPage>(context, *log_);
     scan_ = std::make_unique<ScanPage>(context, *log_);
+    outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     ConnectHandlers();
     FormCreate();
     TimerTCP->start();
@@ -62,10 +65,15 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*lua_);
     reports.Add(*system_);
     reports.Add(*scan_);
+    reports.Add(*outputs_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
     return live_->LiveAdcValues();
+}
+
+void TForm1::SetLocalClock(std::function<QDateTime()> now) {
+    outputs_->SetLocalClock(std::move(now));
 }
 
 // ---- Start-up and close -----------------------------------------------------
@@ -96,6 +104,7 @@ void TForm1::FormCreate() {
     lua_->Load(ini_);
     system_->Load(ini_);
     PublishLinkSettings();
+    outputs_->InitWaveLists();
     scope_->Start();
 
     resize(kMainWidth, kMainHeight + menuBar()->sizeHint().height());
@@ -219,6 +228,25 @@ void TForm1::ConnectHandlers() {
     connect(luaPanel.Button27, &QPushButton::clicked, this, &TForm1::Button27Click);
     connect(luaPanel.CheckBoxUDP777, &QCheckBox::clicked, this, &TForm1::CheckBoxUDP777Click);
     connect(&lua_->Listener(), &QUdpSocket::readyRead, this, &TForm1::IdUDPServer1UDPRead);
+    const Ui::OutputsParts& out = outputs_->Controls();
+    connect(out.ButtonSqrStart, &QPushButton::clicked, this, &TForm1::ButtonSqrStartClick);
+    connect(out.ButtonSqrStop, &QPushButton::clicked, this, &TForm1::ButtonSqrStopClick);
+    // Every keystroke typed into a box is a change, as is a chosen item.
+    for (QComboBox* box : {out.ComboBoxWaveType, out.ComboBoxDacVpp, out.ComboBoxDacOffset,
+                           out.ComboBoxSqrFreq, out.ComboBoxDuty, out.ComboBoxSqrCount}) {
+        connect(box, &QComboBox::editTextChanged, this, &TForm1::ComboBoxWaveTypeChange);
+    }
+    for (QPushButton* b : outputs_->DcVoltButtons()) {
+        connect(b, &QPushButton::clicked, this, &TForm1::ButtonDacVoltClick);
+    }
+    connect(out.ButtonDACOut, &QPushButton::clicked, this, &TForm1::ButtonDACOutClick);
+    for (QPushButton* b : outputs_->DcCurrButtons()) {
+        connect(b, &QPushButton::clicked, this, &TForm1::ButtonDacCurrClick);
+    }
+    connect(out.ButtonDacCurrOut, &QPushButton::clicked, this, &TForm1::ButtonDacCurrOutClick);
+    connect(out.ComboBoxTVCC, &QComboBox::activated, this, &TForm1::ComboBoxTVCCSelect);
+    connect(out.ButtonSetClock, &QPushButton::clicked, this, &TForm1::ButtonSetClockClick);
+    connect(out.Button56, &QPushButton::clicked, this, &TForm1::ButtonSetClockClick);
 
     connect(ui->ComboBoxCommPort, &QComboBox::currentIndexChanged, this,
             &TForm1::PublishLinkSettings);
@@ -467,4 +495,31 @@ void TForm1::CheckBoxUDP777Click() {
 }
 void TForm1::IdUDPServer1UDPRead() {
     lua_->ReadDatagrams();
+}
+void TForm1::ButtonSqrStartClick() {
+    outputs_->StartWaveOutput();
+}
+void TForm1::ButtonSqrStopClick() {
+    outputs_->StopWaveOutput();
+}
+void TForm1::ComboBoxWaveTypeChange() {
+    outputs_->WaveBoxChanged();
+}
+void TForm1::ButtonDacVoltClick() {
+    outputs_->DcVoltButtonClicked(sender());
+}
+void TForm1::ButtonDACOutClick() {
+    outputs_->DcVoltOut();
+}
+void TForm1::ButtonDacCurrClick() {
+    outputs_->DcCurrButtonClicked(sender());
+}
+void TForm1::ButtonDacCurrOutClick() {
+    outputs_->DcCurrOut();
+}
+void TForm1::ComboBoxTVCCSelect() {
+    outputs_->TvccSelected();
+}
+void TForm1::ButtonSetClockClick() {
+    outputs_->SetClock();
 }

@@ -4,8 +4,10 @@
 // control to its slot; the slots forward to the page that owns the control.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include "readings/live_readings.h"
@@ -13,6 +15,7 @@
 
 class LivePanel;
 class LuaPage;
+class OutputsPage;
 class QMouseEvent;
 class QTimer;
 class ScanPage;
@@ -45,6 +48,8 @@ class TForm1 : public QMainWindow {
     // The raw ADC readings of the last 0x0040 block (0 before the first): the
     // x value of an input calibration point.
     const vantrel::readings::AdcValues& LiveAdcValues() const;
+    // Where "同步时钟" takes the time from (the PC's clock unless replaced).
+    void SetLocalClock(std::function<QDateTime()> now);
 
   signals:
     // The window has closed and its settings are written.
@@ -135,6 +140,15 @@ class TForm1 : public QMainWindow {
     void Button27Click();
     void CheckBoxUDP777Click();
     void IdUDPServer1UDPRead();
+    void ButtonSqrStartClick();
+    void ButtonSqrStopClick();
+    void ComboBoxWaveTypeChange();
+    void ButtonDacVoltClick();
+    void ButtonDACOutClick();
+    void ButtonDacCurrClick();
+    void ButtonDacCurrOutClick();
+    void ComboBoxTVCCSelect();
+    void ButtonSetClockClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -162,4 +176,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<LuaPage> lua_;
     std::unique_ptr<SystemPage> system_;
     std::unique_ptr<ScanPage> scan_;
+    std::unique_ptr<OutputsPage> outputs_;
 };

@@ -6,7 +6,9 @@
 
 #include "log_box.h"
 
-TLuaOutBox::TLuaOutBox(QPlainTextEdit& box) : box_(box) {
+// A box that starts empty holds no line: its first line must not follow an
+// empty one.
+TLuaOutBox::TLuaOutBox(QPlainTextEdit& box) : box_(box), holdsLine_(!box.document()->isEmpty()) {
     box_.setMaximumBlockCount(kLogLineLimit);
 }
 

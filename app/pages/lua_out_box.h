@@ -26,5 +26,5 @@ class TLuaOutBox {
     void EditAtEnd(const Edit& edit);
 
     QPlainTextEdit& box_;
-    bool holdsLine_ = true;
+    bool holdsLine_;
 };

@@ -43,6 +43,8 @@ class LuaPage final : public TPage<Ui::TForm1> {
         return slotButtons_.at(static_cast<std::size_t>(slot - 1));
     }
     QUdpSocket& Listener() { return IdUDPServer1; }
+    // MemoLuaOut, where other pages report too (the clock write).
+    TLuaOutBox& OutBox() { return out_; }
     // Signals when MemoLua or MemoLuaTemp is entered.
     TFocusInFilter& MemoEnter() { return *memoEnter_; }
 

@@ -16,15 +16,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
-#include "registers/register_map.h"
-
-namespace reg = vantrel::reg;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -59,14 +57,15 @@ int main(int argc, char* argv[]) {
         form1.SetCalibForm(&formCalib);
         TFormTcp formTcp(link, form1, formCalib);
         form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(port);
-        form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(1);
         form1.show();
-        // The instrument's generator drives CH1 (its DAC output) with a 1 kHz
-        // sine of 6 Vpp; CH2 carries its test square.
-        const std::uint16_t sine[reg::kGeneratorCount] = {
-            1, 1, static_cast<std::uint16_t>(-3000), 3000, 0, 1000, 50, 0, 0, 1};
-        link.inbox.SendWriteRegisters(reg::kGeneratorBlock, sine);
+        // The README's demo: a 1 kHz sine of 2 Vpp from the generator page,
+        // which the instrument loops back to CH1, the chart's height fitted
+        // to it; CH2 carries the instrument's test square.
+        form1.findChild<QComboBox*>(QStringLiteral("ComboBoxDacVpp"))
+            ->setCurrentText(QStringLiteral("2000"));
+        form1.findChild<QPushButton*>(QStringLiteral("ButtonSqrStart"))->click();
         form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"))->setChecked(true);
+        form1.findChild<QPushButton*>(QStringLiteral("Button5"))->click();
 
         int plotted = 0;
         QObject::connect(&form1, &TForm1::CapturePlotted, [&plotted] { ++plotted; });
