@@ -20,6 +20,8 @@
 #include "pages/lua_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
+#include "pages/upgrade_page.h"
+#include "ui_upgrade_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
 
@@ -45,6 +47,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     live_ = std::make_unique<LivePanel>(context);
     lua_ = std::make_unique<LuaPage>(context, *luaOut_);
     system_ = std::make_unique<SystemPage>(context, *log_);
+    upgrade_ = std::make_unique<UpgradePage>(context, *log_);
     ConnectHandlers();
     FormCreate();
     TimerTCP->start();
@@ -57,6 +60,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*live_);
     reports.Add(*lua_);
     reports.Add(*system_);
+    reports.Add(*upgrade_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -132,6 +136,13 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button92, &QPushButton::clicked, this, &TForm1::Button92Click);
     connect(ui->Button101, &QPushButton::clicked, this, &TForm1::Button101Click);
     connect(ui->Button102, &QPushButton::clicked, this, &TForm1::Button102Click);
+    const Ui::UpgradeControls& up = upgrade_->Controls();
+    connect(up.Button105, &QPushButton::clicked, this, &TForm1::Button105Click);
+    connect(up.Button104, &QPushButton::clicked, this, &TForm1::Button104Click);
+    connect(up.Button103, &QPushButton::clicked, this, &TForm1::Button103Click);
+    connect(up.ButtonStopUpgrade, &QPushButton::clicked, this, &TForm1::ButtonStopUpgradeClick);
+    connect(up.Button106, &QPushButton::clicked, this, &TForm1::Button106Click);
+    connect(up.Button107, &QPushButton::clicked, this, &TForm1::Button107Click);
 
     using Handler = void (TForm1::*)();
     const Handler gpio[] = {&TForm1::CheckBoxD0Click, &TForm1::CheckBoxD1Click,
@@ -215,6 +226,25 @@ void TForm1::Button101Click() {
 }
 void TForm1::Button102Click() {
     system_->CloseSerialPort();
+}
+
+void TForm1::Button105Click() {
+    upgrade_->OpenFile();
+}
+void TForm1::Button104Click() {
+    upgrade_->EnterBoot();
+}
+void TForm1::Button103Click() {
+    upgrade_->StartDownload();
+}
+void TForm1::ButtonStopUpgradeClick() {
+    upgrade_->StopUpgrade();
+}
+void TForm1::Button106Click() {
+    upgrade_->ResetCpu();
+}
+void TForm1::Button107Click() {
+    upgrade_->ClearLog();
 }
 
 void TForm1::CheckBoxD0Click() {

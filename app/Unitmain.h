@@ -19,6 +19,7 @@ class ScopePage;
 class SystemPage;
 class TFormCalib;
 class TLogBox;
+class UpgradePage;
 struct TLinkShared;
 
 namespace Ui {
@@ -58,6 +59,13 @@ class TForm1 : public QMainWindow {
     void Button92Click();
     void Button101Click();
     void Button102Click();
+
+    void Button105Click();
+    void Button104Click();
+    void Button103Click();
+    void ButtonStopUpgradeClick();
+    void Button106Click();
+    void Button107Click();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -132,4 +140,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<LivePanel> live_;
     std::unique_ptr<LuaPage> lua_;
     std::unique_ptr<SystemPage> system_;
+    std::unique_ptr<UpgradePage> upgrade_;
 };
