@@ -21,9 +21,9 @@
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
 #include "pages/upgrade_page.h"
-#include "ui_upgrade_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
+#include "ui_upgrade_page.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "commands.h"
 #include "command_helpers.h"
+#include "commands.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/upgrade_extension.h"
 
@@ -39,7 +39,7 @@ class UpgradeOutput {
                 PrintLine(QStringLiteral("unit %1: cpu %2, %3 bytes, %4 s, %5")
                               .arg(units_)
                               .arg(u.text.isEmpty() ? QStringLiteral("unknown")
-                                                   : QString(u.text).remove(QLatin1Char(' ')))
+                                                    : QString(u.text).remove(QLatin1Char(' ')))
                               .arg(u.bytes)
                               .arg(u.unitSeconds, 0, 'f', 1)
                               .arg(u.ok ? QStringLiteral("ok") : QStringLiteral("failed")));
@@ -88,10 +88,10 @@ int RunUpgrade(const Invocation& inv) {
     const CommandArgs a(QStringLiteral("upgrade"), inv.args, {{QStringLiteral("batch"), true}});
     a.ExpectPositional(1, 1, QStringLiteral("the firmware FILE"));
     const std::optional<QString> batchText = a.Value(QStringLiteral("batch"));
-    const int units = batchText ? static_cast<int>(ParseNumber(*batchText, 1, kMaxBatch,
-                                                               QStringLiteral("--batch"),
-                                                               a.Command()))
-                                : 1;
+    const int units = batchText
+                          ? static_cast<int>(ParseNumber(*batchText, 1, kMaxBatch,
+                                                         QStringLiteral("--batch"), a.Command()))
+                          : 1;
     if (!inv.target) {
         throw UsageError{QStringLiteral("choose the instrument's USB port: --serial PATH"),
                          a.Command()};
@@ -103,10 +103,9 @@ int RunUpgrade(const Invocation& inv) {
     upgrade::FirmwareFile file;
     const upgrade::LoadResult loaded = file.Load(path);
     if (loaded == upgrade::LoadResult::TooLarge) {
-        return Refuse(upgrade::LoadMessage(loaded) +
-                      QStringLiteral(": %1 is larger than %2 bytes")
-                          .arg(path)
-                          .arg(upgrade::kMaxFirmwareSize));
+        return Refuse(upgrade::LoadMessage(loaded) + QStringLiteral(": %1 is larger than %2 bytes")
+                                                         .arg(path)
+                                                         .arg(upgrade::kMaxFirmwareSize));
     }
     if (loaded != upgrade::LoadResult::Loaded) {
         return Refuse(QStringLiteral("cannot read %1").arg(path));

@@ -37,7 +37,8 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
 void CommLoop::SetExtension(SequencerExtension* extension) {
     sequencer_.SetExtension(extension);
     if (extension != nullptr) {
-        extension->Attach(ExtensionLink{sender_, replies_, inbox_, events_, clock_, [this] { return ReopenSerial(); }});
+        extension->Attach(ExtensionLink{sender_, replies_, inbox_, events_, clock_,
+                                        [this] { return ReopenSerial(); }});
     }
 }
 

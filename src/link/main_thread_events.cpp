@@ -120,8 +120,8 @@ void MainThreadEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
 void MainThreadEvents::UpgradeProgress(int percent, int seconds) {
     HandOver([&] { target_.UpgradeProgress(percent, seconds); });
 }
-void MainThreadEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes,
-                                       double seconds, bool ok) {
+void MainThreadEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                                       bool ok) {
     HandOver([&] { target_.UpgradeUnitDone(cpuId, bytes, seconds, ok); });
 }
 

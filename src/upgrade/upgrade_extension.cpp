@@ -17,11 +17,10 @@ constexpr std::size_t kRowCount = 21;
 constexpr std::array<StepRow, kRowCount> MakeRows() {
     std::array<StepRow, kRowCount> rows{};
     const std::int32_t steps[kRowCount] = {
-        kStepStart,       kStepInfoWait,     kStepErase,         kStepEraseWait,
-        kStepRecord,      kStepRecordWait,   kStepFinish,        kStepFinishWait,
-        kStepReset,       kStepResetWait,    kStepIdentify,      kStepIdentifyWait,
-        kStepAwaitRemoval, kStepRemovalProbe, kStepRemovalWait,  kStepAwaitPlugIn,
-        kStepReopenPort,  kStepPlugInProbe,  kStepPlugInWait,    kStepFailed,
+        kStepStart,       kStepInfoWait,     kStepErase,        kStepEraseWait,    kStepRecord,
+        kStepRecordWait,  kStepFinish,       kStepFinishWait,   kStepReset,        kStepResetWait,
+        kStepIdentify,    kStepIdentifyWait, kStepAwaitRemoval, kStepRemovalProbe, kStepRemovalWait,
+        kStepAwaitPlugIn, kStepReopenPort,   kStepPlugInProbe,  kStepPlugInWait,   kStepFailed,
         kStepSucceeded};
     const bool waits[kRowCount] = {false, true,  false, true,  false, true,  false,
                                    true,  false, true,  false, true,  false, false,

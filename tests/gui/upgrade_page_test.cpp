@@ -129,9 +129,9 @@ void UpgradePageTest::anImageIsWrittenWithItsProgressAndARefusedFileChangesNothi
              qPrintable(QStringLiteral("%1").arg(percents.size())));
     QCOMPARE(p.Get<QLabel>("LabelUPDTime")->text(), QStringLiteral("耗时：0秒"));
     const QString log = p.Get<QPlainTextEdit>("Memo1")->toPlainText();
-    for (const char* line : {"程序文件名:small.bin", "1.传送文件信息", " -- 文件信息传送OK",
-                             "2.开始擦除Flash", " --擦除扇区成功, 0", "3.开始传输程序文件...",
-                             "4.程序传输完成", "5.升级成功，已复位"}) {
+    for (const char* line :
+         {"程序文件名:small.bin", "1.传送文件信息", " -- 文件信息传送OK", "2.开始擦除Flash",
+          " --擦除扇区成功, 0", "3.开始传输程序文件...", "4.程序传输完成", "5.升级成功，已复位"}) {
         QVERIFY2(log.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
     }
     QVERIFY(!log.contains(QStringLiteral("异常")));
