@@ -3,6 +3,7 @@
 // image loaded before it), the upgrade with its progress, and the checks of
 // "3.开始下载" that start nothing.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileDialog>
@@ -23,16 +24,18 @@ namespace {
 
 class Simulator {
   public:
-    explicit Simulator(const QString& tty) {
+    explicit Simulator(const QString& tty, const QStringList& extra = {}) {
         process_.start(QStringLiteral(VANTREL_SIM_PATH),
-                       {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
-                        QStringLiteral("--serial-link"), tty});
+                       QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
+                                   QStringLiteral("--serial-link"), tty} +
+                           extra);
     }
     ~Simulator() {
         process_.terminate();
         process_.waitForFinished(3000);
     }
-    // Waits (at most 10 s) for a console line starting with `prefix`; its rest.
+    // Waits (at most 10 s) for a console line starting with `prefix`; its
+    // rest. The event loop does not run meanwhile, nor do the link's reports.
     QString Line(const QString& prefix) {
         QElapsedTimer t;
         t.start();
@@ -88,6 +91,7 @@ class UpgradePageTest : public QObject {
   private slots:
     void anImageIsWrittenWithItsProgressAndARefusedFileChangesNothing();
     void startChecksTheInterfaceAndThePort();
+    void batchModeUpgradesUnitAfterUnitWithoutAReset();
 };
 
 void UpgradePageTest::anImageIsWrittenWithItsProgressAndARefusedFileChangesNothing() {
@@ -179,6 +183,44 @@ void UpgradePageTest::startChecksTheInterfaceAndThePort() {
     QVERIFY(memo->toPlainText().endsWith(QStringLiteral("升级已终止")));
     QTest::mouseClick(p.Get<QPushButton>("Button107"), Qt::LeftButton);
     QVERIFY(memo->toPlainText().isEmpty());
+    p.form1->close();
+}
+
+void UpgradePageTest::batchModeUpgradesUnitAfterUnitWithoutAReset() {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("tty"));
+    Simulator sim(tty, {QStringLiteral("--replug-ms"), QStringLiteral("300")});
+    QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Main/CommInterface"), 2);
+        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
+    }
+    const QString fw = dir.filePath(QStringLiteral("fw.bin"));
+    const QString sha = WriteFile(fw, 1024, 4);
+    WholeProgram p(ini);
+    OpenWithDialog(p, fw);
+    p.Get<QCheckBox>("CheckBoxAutoUpgrade")->setChecked(true);
+    QTest::mouseClick(p.Get<QPushButton>("Button101"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.Get<QLabel>("LabelPort")->text().startsWith(QStringLiteral("当前串口已打开:")), 5000);
+    QTest::mouseClick(p.Get<QPushButton>("Button103"), Qt::LeftButton);
+
+    auto* memo = p.Get<QPlainTextEdit>("Memo1");
+    const auto count = [memo](const char* line) {
+        return memo->toPlainText().split(QLatin1Char('\n')).count(QString::fromUtf8(line));
+    };
+    // Waited for with the event loop running: the link hands its reports to it.
+    QTRY_COMPARE_WITH_TIMEOUT(count("6.等待USB线移除"), 2, 10000);
+    QTest::mouseClick(p.Get<QPushButton>("ButtonStopUpgrade"), Qt::LeftButton);
+    // The second unit, plugged in after the first was pulled, got the same image.
+    QCOMPARE(sim.Line(QStringLiteral("firmware 1024 bytes sha256 ")), sha);
+    QVERIFY(!sim.Line(QStringLiteral("plugged cpu ")).isEmpty());
+    QCOMPARE(sim.Line(QStringLiteral("firmware 1024 bytes sha256 ")), sha);
+    QCOMPARE(count("4.程序传输完成"), 2);
+    QCOMPARE(count("7.等待USB线插上"), 1);
+    QCOMPARE(count("5.升级成功，已复位"), 0);
     p.form1->close();
 }
 
