@@ -4,6 +4,8 @@
 #include "upgrade/upgrade_extension.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,29 @@ TEST_F(UpgradeExtensionTest, ATaskQueuedDuringTheUpgradeIsDroppedAtItsEnd) {
     for (const Bytes& b : h.serial.writes) {
         EXPECT_NE(frame::ReadU16BE(&b[2]), reg::kDcVoltage);
     }
+}
+
+// The main thread hands the image over while the loop runs on its own thread
+// (run under the race detector in CI).
+TEST_F(UpgradeExtensionTest, TheImageIsHandedOverFromAnotherThread) {
+    std::atomic<bool> running{false};
+    bool done = false;
+    std::thread loop([&] {
+        running.store(true);
+        done = h.RunUntil([&] { return !h.events.unitsDone.empty(); }, 2000000);
+    });
+    while (!running.load()) {
+        std::this_thread::yield();
+    }
+    upgrade::FirmwareImage image = Image(2048);
+    ext.Start(image);
+    image.bytes.assign(image.bytes.size(), 0);  // the link has its own copy
+    loop.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(h.events.unitsDone, std::vector<bool>{true});
+    const auto records = WritesOf(reg::kFnWriteFileRecord);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[1][10 + 3], Image(2048).bytes[512 + 3]);
 }
 
 TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {
