@@ -46,6 +46,22 @@ class UpgradeExtensionTest : public ::testing::Test {
     upgrade::UpgradeExtension ext;
 };
 
+// The loop's view of the steps (waits for a reply, quiet point) must be the
+// machine's own, or frames sent at once would take an upgrade step's reply.
+TEST_F(UpgradeExtensionTest, RowsAreTheMachinesStepsAndNoneIsAQuietPoint) {
+    const auto rows = ext.Steps();
+    for (const upgrade::UpgradeStepRow& m : upgrade::UpgradeMachine::Steps()) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const StepRow& r) { return r.step == m.step; });
+        ASSERT_NE(it, rows.end()) << m.step;
+        EXPECT_EQ(it->waitsForReply, m.waitsForReply) << m.step;
+    }
+    EXPECT_EQ(rows.size(), upgrade::UpgradeMachine::Steps().size() + 2);  // the identification
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const StepRow& r) {
+        return r.quietPoint || r.step < 2000 || r.step > 2099;
+    }));
+}
+
 TEST_F(UpgradeExtensionTest, AnImageGoesOutAsInformationErasesRecordsFinishAndReset) {
     ext.Start(Image(1024));
     ASSERT_TRUE(h.RunUntil([&] { return !h.events.unitsDone.empty(); }));
