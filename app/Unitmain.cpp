@@ -25,9 +25,11 @@
 #include "pages/system_page.h"
 #include "pages/ui_outputs_page.h"
 #include "pages/ui_scan_page.h"
+#include "pages/upgrade_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
 #include "ui_lua_page.h"
+#include "ui_upgrade_page.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     system_ = std::make_unique<SystemPage>(context, *log_);
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
+    upgrade_ = std::make_unique<UpgradePage>(context, *log_);
     ConnectHandlers();
     FormCreate();
     TimerTCP->start();
@@ -66,6 +69,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*system_);
     reports.Add(*scan_);
     reports.Add(*outputs_);
+    reports.Add(*upgrade_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -146,6 +150,13 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button92, &QPushButton::clicked, this, &TForm1::Button92Click);
     connect(ui->Button101, &QPushButton::clicked, this, &TForm1::Button101Click);
     connect(ui->Button102, &QPushButton::clicked, this, &TForm1::Button102Click);
+    const Ui::UpgradeControls& up = upgrade_->Controls();
+    connect(up.Button105, &QPushButton::clicked, this, &TForm1::Button105Click);
+    connect(up.Button104, &QPushButton::clicked, this, &TForm1::Button104Click);
+    connect(up.Button103, &QPushButton::clicked, this, &TForm1::Button103Click);
+    connect(up.ButtonStopUpgrade, &QPushButton::clicked, this, &TForm1::ButtonStopUpgradeClick);
+    connect(up.Button106, &QPushButton::clicked, this, &TForm1::Button106Click);
+    connect(up.Button107, &QPushButton::clicked, this, &TForm1::Button107Click);
 
     const Ui::TScanPanel& scan = scan_->Panel();
     connect(scan.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -288,6 +299,24 @@ void TForm1::Button3Click() {
 }
 void TForm1::ListBox1Click() {
     scan_->ShowSelected();
+}
+void TForm1::Button105Click() {
+    upgrade_->OpenFile();
+}
+void TForm1::Button104Click() {
+    upgrade_->EnterBoot();
+}
+void TForm1::Button103Click() {
+    upgrade_->StartDownload();
+}
+void TForm1::ButtonStopUpgradeClick() {
+    upgrade_->StopUpgrade();
+}
+void TForm1::Button106Click() {
+    upgrade_->ResetCpu();
+}
+void TForm1::Button107Click() {
+    upgrade_->ClearLog();
 }
 
 void TForm1::CheckBoxD0Click() {

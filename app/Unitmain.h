@@ -23,6 +23,7 @@ class ScopePage;
 class SystemPage;
 class TFormCalib;
 class TLogBox;
+class UpgradePage;
 struct TLinkShared;
 
 namespace Ui {
@@ -69,6 +70,12 @@ class TForm1 : public QMainWindow {
     void Button2Click();
     void Button3Click();
     void ListBox1Click();
+    void Button105Click();
+    void Button104Click();
+    void Button103Click();
+    void ButtonStopUpgradeClick();
+    void Button106Click();
+    void Button107Click();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -177,4 +184,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<SystemPage> system_;
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
+    std::unique_ptr<UpgradePage> upgrade_;
 };

@@ -4,7 +4,9 @@
 #include "Unitmain.h"
 
 TFormTcp::TFormTcp(TLinkShared& link, TForm1& form1, TFormCalib& formCalib)
-    : QWidget(nullptr), events_(this, pages_), thread_(link.inbox, link.capture, events_) {
+    : QWidget(nullptr),
+      events_(this, pages_),
+      thread_(link.inbox, link.capture, events_, &link.upgrade) {
     setObjectName(QStringLiteral("FormTcp"));
     setWindowTitle(QStringLiteral("通信线程"));
     // Before the thread starts: the list of receivers is not guarded.

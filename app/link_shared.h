@@ -5,8 +5,11 @@
 
 #include "link/capture_hand_over.h"
 #include "link/link_inbox.h"
+#include "upgrade/upgrade_extension.h"
 
 struct TLinkShared {
     vantrel::LinkInbox inbox;
     vantrel::CaptureHandOver capture;
+    // The firmware upgrade's steps, run by the communication thread.
+    vantrel::upgrade::UpgradeExtension upgrade;
 };

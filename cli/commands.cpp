@@ -33,12 +33,6 @@ bool FitsAddressSpace(std::uint16_t first, qsizetype count) {
     return std::int64_t{first} + count - 1 <= 0xFFFF;
 }
 
-int RunUpgrade(const QStringList& args) {
-    const CommandArgs a(QStringLiteral("upgrade"), args, {{QStringLiteral("batch"), false}});
-    a.ExpectPositional(1, 1, QStringLiteral("the firmware FILE"));
-    return Refuse(QStringLiteral("upgrade is not available in this version"));
-}
-
 using Runner = int (*)(const QStringList&, Session&);
 
 struct CommandEntry {
@@ -70,7 +64,7 @@ constexpr CommandEntry kRunners[] = {
 
 int Dispatch(const Invocation& inv) {
     if (inv.command == QLatin1String("upgrade")) {
-        return RunUpgrade(inv.args);
+        return RunUpgrade(inv);
     }
     for (const CommandEntry& e : kRunners) {
         if (inv.command != QLatin1String(e.name)) {

@@ -31,6 +31,8 @@ int RunDcVolt(const QStringList& args, Session& session);
 int RunDcCurr(const QStringList& args, Session& session);
 int RunTvcc(const QStringList& args, Session& session);
 int RunClockSync(const QStringList& args, Session& session);
+// Makes its own session: the link runs the upgrade's steps.
+int RunUpgrade(const Invocation& inv);
 
 // The step time-out of the generic tasks (read, write, coils), after which
 // the link gives a task up.

@@ -39,7 +39,7 @@ Commands:
   dc curr UA                set the DC output current in microamperes
   tvcc VOLTS                set the TVCC supply (0, 1.2, 1.5, ... 5.0 V)
   clock sync                set the instrument's clock to this computer's local time
-  upgrade FILE [--batch]    firmware upgrade over USB (not available in this version)
+  upgrade FILE [--batch N]  firmware upgrade over USB, of one unit or N in a row
 
 Numbers: registers, counts and values are decimal (1234) or hexadecimal with
 0x (0x04D2). Register values may also be negative (-32768..-1): they are sent
@@ -301,10 +301,20 @@ Writes this computer's local date and time (year, month, day, hour, minute,
 second) to the instrument's clock registers 0x0180..0x0185 in one 10H request.
 Prints "同步时钟" at once and "写寄存器成功" when the instrument acknowledges.
 )TXT"},
-    {"upgrade", R"TXT(Usage: vantrel-cli --serial PATH upgrade FILE [--batch]
+    {"upgrade", R"TXT(Usage: vantrel-cli --serial PATH upgrade FILE [--batch N]
 
-Firmware upgrade over USB. Not available in this version: the command says so
-and ends with exit status 1.
+Writes the firmware image FILE (at most 2097152 bytes, sent byte for byte)
+into the instrument over its USB port: file information, sector erase, the
+image in 512-byte records, the end of the transfer and a reset. Prints each
+step's message, the progress (a bar on a terminal, a "进度：N%" line per
+percent otherwise) and a result line per unit:
+  unit 1: cpu 0123456789ABCDEF01234567, 300000 bytes, 2.4 s, ok
+
+--batch N  upgrade N units one after another: after each transfer (no reset)
+           wait for the USB cable to be pulled and the next unit plugged in.
+
+Exit status 0 only when every unit was upgraded; 1 when one failed or the
+file was refused ("文件过大" above 2097152 bytes).
 )TXT"},
 };
 

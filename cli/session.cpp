@@ -74,6 +74,32 @@ void CliEvents::RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> d
     });
 }
 
+void CliEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
+    Reports::Upgrade u;
+    u.how = how;
+    u.text = text;
+    Post([s = &session_, u] { s->Got().upgrade.push_back(u); });
+}
+
+void CliEvents::UpgradeProgress(int percent, int seconds) {
+    Reports::Upgrade u;
+    u.kind = Reports::Upgrade::Kind::Progress;
+    u.percent = percent;
+    u.seconds = seconds;
+    Post([s = &session_, u] { s->Got().upgrade.push_back(u); });
+}
+
+void CliEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                                bool ok) {
+    Reports::Upgrade u;
+    u.kind = Reports::Upgrade::Kind::UnitDone;
+    u.text = cpuId;
+    u.bytes = bytes;
+    u.unitSeconds = seconds;
+    u.ok = ok;
+    Post([s = &session_, u] { s->Got().upgrade.push_back(u); });
+}
+
 void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t, std::uint16_t) {
     if (function == reg::kFnLuaCommand) {
         Post([s = &session_] { s->Got().luaAcknowledged = true; });
@@ -121,8 +147,8 @@ void CliEvents::SerialStateChanged(const SerialStatus& status) {
     Post([s = &session_, status] { s->Got().serial = status; });
 }
 
-Session::Session(const Target& target, int timeoutMs)
-    : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(fanOut_) {
+Session::Session(const Target& target, int timeoutMs, SequencerExtension* extension)
+    : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(fanOut_, extension) {
     // Registered before the link starts, as the fan-out's list is not guarded.
     fanOut_.Add(events_);
     events_.SetCapture(link_.Capture());

@@ -59,6 +59,19 @@ struct Reports {
     };
     std::optional<Abandoned> abandoned;
     std::chrono::steady_clock::time_point lastCapture;
+    // The firmware upgrade's reports, in the order they came.
+    struct Upgrade {
+        enum class Kind { Message, Progress, UnitDone };
+        Kind kind = Kind::Message;
+        UpgradeShow how = UpgradeShow::LabelAndLog;
+        QString text;  // a message; the CPU id of a unit done
+        int percent = 0;
+        int seconds = 0;
+        std::uint32_t bytes = 0;
+        double unitSeconds = 0.0;
+        bool ok = false;
+    };
+    std::vector<Upgrade> upgrade;
 };
 
 // Receives the link's reports on the communication thread and passes them
@@ -90,6 +103,10 @@ class CliEvents final : public LinkEvents {
     void CaptureAbandoned(std::uint16_t reg) override;
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
+    void UpgradeMessage(UpgradeShow how, const QString& text) override;
+    void UpgradeProgress(int percent, int seconds) override;
+    void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                         bool ok) override;
 
   private:
     void Post(std::function<void()> call);
@@ -108,7 +125,9 @@ class Session {
   public:
     enum class End { Answered, NoAnswer, Exception, Deadline };
 
-    Session(const Target& target, int timeoutMs);
+    // `extension` (not owned) runs the sequencer steps the link does not
+    // know itself, such as the firmware upgrade's.
+    Session(const Target& target, int timeoutMs, SequencerExtension* extension = nullptr);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -132,6 +151,8 @@ class Session {
     bool WaitUntil(const std::function<bool()>& done);
     // Serves reports for `ms`.
     void WaitFor(int ms);
+    // Serves reports until `done` holds or `deadline` passes.
+    bool WaitUntilDeadline(const std::function<bool()>& done, QDeadlineTimer deadline);
 
     // Queues a task with `queue` and waits for its end: answered, given up
     // after its step time-out, refused with an exception reply, or still
@@ -152,8 +173,6 @@ class Session {
     void OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at);
 
   private:
-    bool WaitUntilDeadline(const std::function<bool()>& done, QDeadlineTimer deadline);
-
     Target target_;
     int timeoutMs_;
     QDeadlineTimer deadline_;

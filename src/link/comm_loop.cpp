@@ -34,6 +34,26 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
     replies_.DeferWaveBlocks(true);
 }
 
+void CommLoop::SetExtension(SequencerExtension* extension) {
+    sequencer_.SetExtension(extension);
+    if (extension != nullptr) {
+        extension->Attach(ExtensionLink{sender_, replies_, inbox_, events_, clock_,
+                                        [this] { return ReopenSerial(); }});
+    }
+}
+
+bool CommLoop::ReopenSerial() {
+    serial_.Close();
+    // No message box for a unit not plugged in yet: the log line says it.
+    const bool open = serial_.Open(serialSettings_, nullptr);
+    events_.SerialStateChanged(serial_.Status());
+    if (!open) {
+        // Batch mode opens it again every 100 ms; the step runs once it is.
+        events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
+    }
+    return open;
+}
+
 void CommLoop::Run(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         Pass();

@@ -43,6 +43,8 @@ class CommLoop final : private FrameOutput {
 
     LinkState& State() { return state_; }
     Sequencer& Steps() { return sequencer_; }
+    // Hands the sequencer an extension and attaches it to this loop.
+    void SetExtension(SequencerExtension* extension);
     ReplyHandler& Replies() { return replies_; }
     scope::WaveBuffers& Waves() { return waves_; }
 
@@ -53,6 +55,8 @@ class CommLoop final : private FrameOutput {
     // Takes the program's latest snapshot when it has published a new one.
     void RefreshSettings();
     void SerialCommands();
+    // Step 2024 of the upgrade: the port closed and opened again.
+    bool ReopenSerial();
     enum class Received { Nothing, Bytes, PortClosed };
     // `waitMs` > 0: the datagram receive may wait that long.
     Received ReceivePart(int waitMs);

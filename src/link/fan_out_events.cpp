@@ -42,5 +42,15 @@ void FanOutEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 void FanOutEvents::SerialStateChanged(const SerialStatus& status) {
     Each([&](LinkEvents& r) { r.SerialStateChanged(status); });
 }
+void FanOutEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
+    Each([&](LinkEvents& r) { r.UpgradeMessage(how, text); });
+}
+void FanOutEvents::UpgradeProgress(int percent, int seconds) {
+    Each([&](LinkEvents& r) { r.UpgradeProgress(percent, seconds); });
+}
+void FanOutEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                                   bool ok) {
+    Each([&](LinkEvents& r) { r.UpgradeUnitDone(cpuId, bytes, seconds, ok); });
+}
 
 }  // namespace vantrel

@@ -16,5 +16,8 @@ void LinkEvents::CaptureReady() {}
 void LinkEvents::CaptureAbandoned(std::uint16_t) {}
 void LinkEvents::TaskFinished(std::int32_t, bool) {}
 void LinkEvents::SerialStateChanged(const SerialStatus&) {}
+void LinkEvents::UpgradeMessage(UpgradeShow, const QString&) {}
+void LinkEvents::UpgradeProgress(int, int) {}
+void LinkEvents::UpgradeUnitDone(const QString&, std::uint32_t, double, bool) {}
 
 }  // namespace vantrel

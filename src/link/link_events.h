@@ -26,6 +26,10 @@ struct SerialStatus {
     QString error;   // set when the last open or close failed
 };
 
+// Where a firmware-upgrade text goes: on LabelUpgrade and as a line of the
+// main log, as a log line only, or on the label only.
+enum class UpgradeShow { LabelAndLog, Log, Label };
+
 class LinkEvents {
   public:
     virtual ~LinkEvents() = default;
@@ -55,6 +59,15 @@ class LinkEvents {
     // A task ended: answered, or given up after its time-out.
     virtual void TaskFinished(std::int32_t taskCode, bool answered);
     virtual void SerialStateChanged(const SerialStatus& status);
+
+    // The firmware upgrade: a step's text; the percent of the image
+    // acknowledged with the seconds counted for it; one unit written (and
+    // reset outside batch mode) or given up, with its CPU id in hex when it
+    // was read (else empty), the image's bytes and the unit's seconds.
+    virtual void UpgradeMessage(UpgradeShow how, const QString& text);
+    virtual void UpgradeProgress(int percent, int seconds);
+    virtual void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                                 bool ok);
 };
 
 }  // namespace vantrel

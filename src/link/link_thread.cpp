@@ -37,7 +37,7 @@ void LinkThread::run() {
         QtSerialPort serial;
         PollWaiter waiter(udp, serial, inbox_.WakeSignal());
         CommLoop loop(inbox_, capture_, udp, serial, waiter, clock_, events_);
-        loop.Steps().SetExtension(extension_);
+        loop.SetExtension(extension_);
         loop.Run(stop_);
     }
     // The thread's last action of our own: the transports are gone.

@@ -114,5 +114,15 @@ void MainThreadEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 void MainThreadEvents::SerialStateChanged(const SerialStatus& status) {
     HandOver([&] { target_.SerialStateChanged(status); });
 }
+void MainThreadEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
+    HandOver([&] { target_.UpgradeMessage(how, text); });
+}
+void MainThreadEvents::UpgradeProgress(int percent, int seconds) {
+    HandOver([&] { target_.UpgradeProgress(percent, seconds); });
+}
+void MainThreadEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
+                                       bool ok) {
+    HandOver([&] { target_.UpgradeUnitDone(cpuId, bytes, seconds, ok); });
+}
 
 }  // namespace vantrel

@@ -99,6 +99,9 @@ bool Sequencer::AtQuietPoint() const {
 }
 
 void Sequencer::UserCmd(const LinkSettings& settings) {
+    if (extension_ != nullptr) {
+        extension_->BeforeStep(s_, settings);
+    }
     if (const OwnStep* own = FindOwn(s_.SeqStep)) {
         (this->*own->run)(settings);
     } else if (extension_ != nullptr) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,11 +25,32 @@ namespace vantrel {
 
 class ReplyHandler;
 
+// What an extension's steps send and report through, given by the loop
+// that runs them, on the communication thread.
+struct ExtensionLink {
+    RequestSender& sender;
+    ReplyHandler& replies;
+    LinkInbox& inbox;
+    LinkEvents& events;
+    const Clock& clock;
+    // Closes the serial port and opens it again with its last settings;
+    // false when it stays closed.
+    std::function<bool()> reopenSerial;
+};
+
 // Steps the sequencer does not know itself (the firmware upgrade, 2000 to
 // 2099) are run by an extension, which brings its own rows.
 class SequencerExtension {
   public:
     virtual ~SequencerExtension() = default;
+    // Once, before the first step, by the loop that will run the steps.
+    virtual void Attach(const ExtensionLink& link) { static_cast<void>(link); }
+    // Before every step, whatever step it is: where the extension takes
+    // what the main thread handed over (a start, a stop) and moves SeqStep.
+    virtual void BeforeStep(LinkState& s, const LinkSettings& settings) {
+        static_cast<void>(s);
+        static_cast<void>(settings);
+    }
     // The extension's steps; the sequencer looks here for any step it does
     // not know itself.
     virtual std::span<const StepRow> Steps() const = 0;

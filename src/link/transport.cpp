@@ -167,7 +167,9 @@ void QtSerialPort::Write(const std::uint8_t* bytes, std::size_t length) {
         return;
     }
     port_->write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(length));
-    // Push the bytes out now; without an event loop nothing else would.
+    // Push the bytes out now; without an event loop nothing else would. A
+    // driver with room takes them in one write, without a wait first.
+    port_->flush();
     while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(100)) {
     }
 }

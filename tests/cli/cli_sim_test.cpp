@@ -546,7 +546,7 @@ TEST(CliErrors, RefusedRequestsAreExitOne) {
                           QString(2033, QLatin1Char('x'))},
          "Lua text of 2033 bytes refused: at most 2032 bytes are sent\n"},
         {at + QStringList{QStringLiteral("upgrade"), QStringLiteral("firmware.bin")},
-         "upgrade is not available in this version\n"},
+         "升级固件，需要选择USB通信接口\n"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);

@@ -268,6 +268,14 @@ class RecordingEvents : public LinkEvents {
         std::lock_guard lock(mutex);
         serialStates.push_back(status);
     }
+    void UpgradeMessage(UpgradeShow, const QString& text) override {
+        std::lock_guard lock(mutex);
+        upgradeTexts.push_back(text);
+    }
+    void UpgradeUnitDone(const QString&, std::uint32_t, double, bool ok) override {
+        std::lock_guard lock(mutex);
+        unitsDone.push_back(ok);
+    }
 
     // Log lines of one target, in order.
     std::vector<QString> LinesOf(LogTarget target) const {
@@ -295,6 +303,8 @@ class RecordingEvents : public LinkEvents {
     std::vector<std::uint16_t> abandoned;  // registers unanswered inside a capture
     std::vector<std::pair<std::int32_t, bool>> tasks;
     std::vector<SerialStatus> serialStates;
+    std::vector<QString> upgradeTexts;
+    std::vector<bool> unitsDone;  // success of each upgraded unit
     // Called on the reporting thread after a capture is counted.
     std::function<void()> onCapture;
 };

@@ -1,0 +1,119 @@
+#include "pages/upgrade_page.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "link_shared.h"
+#include "log_box.h"
+#include "registers/register_map.h"
+#include "ui_Unitmain.h"
+#include "ui_upgrade_page.h"
+
+namespace upgrade = vantrel::upgrade;
+
+namespace {
+
+constexpr int kUsbInterface = 2;  // "2-USB"
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+    : TPage(context), log_(log), controls_(std::make_unique<Ui::UpgradeControls>()) {
+    auto* panel = new QWidget(ui.GroupBoxUpgrade);
+    controls_->setupUi(panel);
+    ui.layout28->addWidget(panel, 1, 0);
+    // The window's one open dialog: whichever page makes it first, the
+    // others use it, so it keeps the folder and filter chosen last.
+    openDialog_ = window_.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+    if (openDialog_ == nullptr) {
+        openDialog_ = new QFileDialog(&window_);
+        openDialog_->setObjectName(QStringLiteral("OpenDialog1"));
+        openDialog_->setOption(QFileDialog::DontUseNativeDialog);
+    }
+}
+
+UpgradePage::~UpgradePage() = default;
+
+bool UpgradePage::UsbSelected() const {
+    return ui.ComboBoxCommPort->currentIndex() == kUsbInterface;
+}
+
+void UpgradePage::OpenFile() {
+    openDialog_->setFileMode(QFileDialog::ExistingFile);
+    if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty()) {
+        return;
+    }
+    LoadFile(openDialog_->selectedFiles().constFirst());
+}
+
+void UpgradePage::LoadFile(const QString& path) {
+    const upgrade::LoadResult result = file_.Load(path);
+    const QString message = upgrade::LoadMessage(result);
+    if (message.isEmpty()) {
+        return;  // loaded, or a file that cannot be opened: silently
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, window_.windowTitle(), message,
+                                QMessageBox::Ok, &window_);
+    box->setObjectName(QStringLiteral("UpgradeFileBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void UpgradePage::EnterBoot() {
+    if (!UsbSelected()) {
+        log_.Add(Text("升级固件，需要选择USB通信接口"));
+        return;
+    }
+    link_.inbox.QueueWriteRegister(vantrel::reg::kCpuControl, vantrel::reg::kCpuEnterBoot);
+}
+
+void UpgradePage::StartDownload() {
+    if (!UsbSelected()) {
+        log_.Add(Text("升级固件，需要选择USB通信接口"));
+        return;
+    }
+    if (!portOpen_) {
+        controls_->LabelUpgrade->setText(Text("请打开串口"));
+        return;
+    }
+    // The link takes its own copy: a file opened meanwhile does not change
+    // the image being written.
+    controls_->ProgressBarUpgrade->setValue(0);
+    link_.upgrade.Start(file_.Image());
+}
+
+void UpgradePage::StopUpgrade() {
+    link_.upgrade.Stop();
+    log_.Add(Text("升级已终止"));
+}
+
+void UpgradePage::ResetCpu() {
+    link_.inbox.QueueWriteRegister(vantrel::reg::kCpuControl, vantrel::reg::kCpuReset);
+}
+
+void UpgradePage::ClearLog() {
+    ui.Memo1->clear();
+}
+
+void UpgradePage::SerialStateChanged(const vantrel::SerialStatus& status) {
+    portOpen_ = status.open;
+}
+
+void UpgradePage::UpgradeMessage(vantrel::UpgradeShow how, const QString& text) {
+    if (how != vantrel::UpgradeShow::Log) {
+        controls_->LabelUpgrade->setText(text);
+    }
+    if (how != vantrel::UpgradeShow::Label) {
+        log_.Add(text);
+    }
+}
+
+void UpgradePage::UpgradeProgress(int percent, int seconds) {
+    controls_->LabelUpgrade->setText(upgrade::ProgressLabel(percent));
+    controls_->ProgressBarUpgrade->setValue(percent);
+    controls_->LabelUPDTime->setText(upgrade::ElapsedLabel(seconds));
+}

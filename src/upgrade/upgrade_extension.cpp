@@ -1,0 +1,192 @@
+#include "upgrade/upgrade_extension.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "discovery/scan_list.h"
+#include "link/reply_handler.h"
+#include "registers/register_map.h"
+
+namespace vantrel::upgrade {
+namespace {
+
+// The machine's rows plus the identification; none is a quiet point, so a
+// frame sent at once waits for the upgrade's end and never takes its reply.
+constexpr std::size_t kRowCount = 21;
+constexpr std::array<StepRow, kRowCount> MakeRows() {
+    std::array<StepRow, kRowCount> rows{};
+    const std::int32_t steps[kRowCount] = {
+        kStepStart,       kStepInfoWait,     kStepErase,        kStepEraseWait,    kStepRecord,
+        kStepRecordWait,  kStepFinish,       kStepFinishWait,   kStepReset,        kStepResetWait,
+        kStepIdentify,    kStepIdentifyWait, kStepAwaitRemoval, kStepRemovalProbe, kStepRemovalWait,
+        kStepAwaitPlugIn, kStepReopenPort,   kStepPlugInProbe,  kStepPlugInWait,   kStepFailed,
+        kStepSucceeded};
+    const bool waits[kRowCount] = {false, true,  false, true,  false, true,  false,
+                                   true,  false, true,  false, true,  false, false,
+                                   true,  false, false, false, true,  false, false};
+    for (std::size_t i = 0; i < kRowCount; ++i) {
+        rows[i] = StepRow{steps[i], waits[i], false};
+    }
+    return rows;
+}
+constexpr std::array<StepRow, kRowCount> kRows = MakeRows();
+
+}  // namespace
+
+void UpgradeExtension::Start(const FirmwareImage& image) {
+    {
+        std::lock_guard lock(mutex_);
+        handed_ = image;
+        command_ = Command::Start;
+    }
+}
+
+void UpgradeExtension::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        command_ = Command::Stop;
+    }
+}
+
+std::span<const StepRow> UpgradeExtension::Steps() const {
+    return kRows;
+}
+
+void UpgradeExtension::Attach(const ExtensionLink& link) {
+    link_.emplace(link);
+    UpgradeLink& sends = *this;
+    UpgradeReporter& reports = *this;
+    machine_.emplace(sends, reports, link.clock);
+}
+
+void UpgradeExtension::BeforeStep(LinkState& s, const LinkSettings& settings) {
+    state_ = &s;
+    batch_ = settings.batchUpgrade;
+    Command command = Command::None;
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || command_ == Command::None) {
+            return;  // a hand-over under way is taken at the next step
+        }
+        command = std::exchange(command_, Command::None);
+        if (command == Command::Start) {
+            machine_->Prepare(handed_);
+        }
+    }
+    if (command == Command::Start) {
+        s.SeqStep = identify_ ? kStepIdentify : kStepStart;
+        unitStart_ = link_->clock.TickNow();
+    } else {
+        s.SeqStep = kStepIdle;
+    }
+}
+
+void UpgradeExtension::RunStep(LinkState& s) {
+    state_ = &s;
+    const std::int32_t before = s.SeqStep;
+    if (before == kStepIdentify) {
+        Identify(s.SeqStep);
+        return;
+    }
+    if (before == kStepIdentifyWait) {
+        IdentifyWait(s.SeqStep);
+        return;
+    }
+    machine_->RunStep(s.SeqStep);
+    if (before == kStepPlugInWait && s.SeqStep == kStepStart) {
+        // The next unit of a batch: its own time, and its own id first.
+        unitStart_ = link_->clock.TickNow();
+        if (identify_) {
+            s.SeqStep = kStepIdentify;
+        }
+    }
+}
+
+void UpgradeExtension::Identify(std::int32_t& seqStep) {
+    link_->replies.ClearDevices();
+    cpuId_.clear();
+    link_->sender.SendReadRegisters(reg::kDeviceRecord, reg::kDeviceRecordCount);
+    identifyTick_ = link_->clock.TickNow();
+    seqStep = kStepIdentifyWait;
+}
+
+void UpgradeExtension::IdentifyWait(std::int32_t& seqStep) {
+    if (state_->ReplyReceived && link_->replies.DeviceCount > 0) {
+        cpuId_ = discovery::DeviceDetailTexts(link_->replies.DeviceTable[0]).cpuId;
+        seqStep = kStepStart;
+    } else if (ElapsedSince(identifyTick_, link_->clock.TickNow()) > kIdentifyTimeout) {
+        // An unnamed unit is still upgraded; the information step finds out
+        // whether anyone is there.
+        seqStep = kStepStart;
+    }
+}
+
+void UpgradeExtension::SendWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+    link_->sender.SendWriteRegisters(reg, static_cast<std::uint16_t>(words.size()), words.data());
+}
+
+void UpgradeExtension::SendWriteRegister(std::uint16_t reg, std::uint16_t value) {
+    link_->sender.SendWriteRegister(reg, value);
+}
+
+void UpgradeExtension::SendReadRegisters(std::uint16_t reg, std::uint16_t count) {
+    link_->sender.SendReadRegisters(reg, count);
+}
+
+void UpgradeExtension::SendWriteFileRecord(std::uint8_t lengthByte, std::uint16_t record,
+                                           std::uint16_t areaLength,
+                                           std::span<const std::uint8_t> data) {
+    link_->sender.SendWriteFileRecord(lengthByte, record, areaLength, data);
+}
+
+bool UpgradeExtension::ReplyReceived() const {
+    return state_->ReplyReceived;
+}
+
+bool UpgradeExtension::ReopenSerialPort() {
+    return link_->reopenSerial();
+}
+
+void UpgradeExtension::DiscardQueuedTask() {
+    // Everything queued while the upgrade ran is dropped, however many wait.
+    while (link_->inbox.TakeTask(dropped_, droppedFile_)) {
+    }
+}
+
+bool UpgradeExtension::BatchMode() const {
+    return batch_;
+}
+
+void UpgradeExtension::Show(const QString& text) {
+    link_->events.UpgradeMessage(UpgradeShow::LabelAndLog, text);
+}
+
+void UpgradeExtension::Log(const QString& text) {
+    link_->events.UpgradeMessage(UpgradeShow::Log, text);
+}
+
+void UpgradeExtension::SetLabel(const QString& text) {
+    link_->events.UpgradeMessage(UpgradeShow::Label, text);
+}
+
+void UpgradeExtension::Progress(int percent, int seconds) {
+    // One report per change the page can show, not one per record: each
+    // report waits for the main thread.
+    if (percent == shownPercent_ && seconds == shownSeconds_) {
+        return;
+    }
+    shownPercent_ = percent;
+    shownSeconds_ = seconds;
+    link_->events.UpgradeProgress(percent, seconds);
+}
+
+void UpgradeExtension::UnitFinished(bool success) {
+    const Tick ms = ElapsedSince(unitStart_, link_->clock.TickNow());
+    shownPercent_ = -1;
+    shownSeconds_ = -1;
+    link_->events.UpgradeUnitDone(cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
+                                  static_cast<double>(ms) / 1000.0, success);
+}
+
+}  // namespace vantrel::upgrade

@@ -1,0 +1,170 @@
+// vantrel-cli upgrade against vantrel-sim over a pseudo-terminal: the image
+// that arrives, batch mode with units plugged in one after another, and the
+// exit status of refused files and failed units.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "cli_process.h"
+
+namespace vantrel::cli_test {
+namespace {
+
+// A simulator whose console lines the test reads as they come.
+class ConsoleSim {
+  public:
+    ConsoleSim(const QString& tty, const QStringList& extra) {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral(VANTREL_SIM_PATH),
+                       QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
+                                   QStringLiteral("--serial-link"), tty} +
+                           extra);
+    }
+    ~ConsoleSim() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+    // Waits (at most 10 s) for a console line starting with `prefix`; its rest.
+    std::optional<QString> Line(const QString& prefix) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            console_ += QString::fromUtf8(process_.readAllStandardOutput());
+            for (const QString& line : console_.split(QLatin1Char('\n'))) {
+                if (line.startsWith(prefix)) {
+                    return line.mid(prefix.size());
+                }
+            }
+            process_.waitForReadyRead(100);
+        }
+        return std::nullopt;
+    }
+    QString Console() {
+        console_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return console_;
+    }
+
+  private:
+    QProcess process_;
+    QString console_;
+};
+
+class CliUpgrade : public ::testing::Test {
+  protected:
+    QString Tty() const { return dir.filePath(QStringLiteral("tty")); }
+    // A file of `size` bytes no two runs confuse; returns its path.
+    QString Firmware(qint64 size, const char* name = "fw.bin") {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(size, '\0');
+        for (qint64 i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>((i * 131 + i / 509) & 0xFF);
+        }
+        f.write(bytes);
+        sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        return path;
+    }
+    CliRun Upgrade(const QStringList& args) {
+        return RunCli(QStringList{QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade")} +
+                      args);
+    }
+    static int Count(const QString& out, const char* line) {
+        return static_cast<int>(out.split(QLatin1Char('\n')).count(QString::fromUtf8(line)));
+    }
+
+    QTemporaryDir dir;
+    QString sha256;
+};
+
+TEST_F(CliUpgrade, AnImageArrivesIntactSectorBySectorAndRecordByRecord) {
+    const QString fw = Firmware(300000);
+    ConsoleSim sim(Tty(), {});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    const CliRun r = Upgrade({fw});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(sim.Line(QStringLiteral("firmware 300000 bytes sha256 ")), sha256);
+    // Three sectors, then the records; not a terminal: one line per percent.
+    for (const char* line : {" --擦除扇区成功, 0", " --擦除扇区成功, 1", " --擦除扇区成功, 2",
+                             "进度：50%", "进度：100%", "4.程序传输完成", "5.升级成功，已复位"}) {
+        EXPECT_EQ(Count(r.out, line), 1) << line;
+    }
+    EXPECT_EQ(Count(r.out, " --擦除扇区成功, 3"), 0);
+    EXPECT_TRUE(r.out.startsWith(QString::fromUtf8("程序文件名:fw.bin\n1.传送文件信息\n")))
+        << r.out.toStdString();
+    static const QRegularExpression result(
+        QStringLiteral("^unit 1: cpu [0-9A-F]{24}, 300000 bytes, [0-9]+\\.[0-9] s, ok$"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(result.match(r.out).hasMatch()) << r.out.toStdString();
+}
+
+TEST_F(CliUpgrade, BatchUpgradesUnitsAsTheyArePluggedInWithoutAReset) {
+    const QString fw = Firmware(1024);
+    ConsoleSim sim(Tty(), {QStringLiteral("--replug-ms"), QStringLiteral("300")});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    const CliRun r = Upgrade({fw, QStringLiteral("--batch"), QStringLiteral("2")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(Count(r.out, "4.程序传输完成"), 2);
+    EXPECT_EQ(Count(r.out, "6.等待USB线移除"), 1);  // the last unit is not waited for
+    EXPECT_EQ(Count(r.out, "7.等待USB线插上"), 1);
+    EXPECT_EQ(Count(r.out, "5.升级成功，已复位"), 0);
+    // One result line per unit, the second naming the unit the simulator
+    // plugged in after the first was pulled.
+    static const QRegularExpression result(
+        QStringLiteral("^unit ([12]): cpu ([0-9A-F]{24}), 1024 bytes, [0-9.]+ s, ok$"),
+        QRegularExpression::MultilineOption);
+    QStringList ids;
+    for (auto it = result.globalMatch(r.out); it.hasNext();) {
+        ids << it.next().captured(2);
+    }
+    ASSERT_EQ(ids.size(), 2) << r.out.toStdString();
+    const auto plugged = sim.Line(QStringLiteral("plugged cpu "));
+    ASSERT_TRUE(plugged);
+    EXPECT_EQ(ids[1], plugged->trimmed().toUpper());
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(sim.Console().count(QStringLiteral("firmware 1024 bytes sha256 ") + sha256), 2);
+}
+
+TEST_F(CliUpgrade, RefusedFilesAndFailedUnitsAreExitOne) {
+    ConsoleSim sim(Tty(), {QStringLiteral("--drop"), QStringLiteral("1")});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    const QString tooLarge = Firmware(2097153, "large.bin");
+    const QString empty = Firmware(0, "empty.bin");
+    const QString fw = Firmware(1024);
+
+    CliRun r = Upgrade({tooLarge});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QString::fromUtf8("文件过大"))) << r.err.toStdString();
+    r = Upgrade({empty});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is empty"))) << r.err.toStdString();
+    r = Upgrade({fw, QStringLiteral("--batch"), QStringLiteral("0")});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    // Nobody answers the file information.
+    r = Upgrade({fw});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Count(r.out, "设备无应答"), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(", 1024 bytes, "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral(" s, failed"))) << r.out.toStdString();
+}
+
+}  // namespace
+}  // namespace vantrel::cli_test
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

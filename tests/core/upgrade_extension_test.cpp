@@ -1,0 +1,151 @@
+// The firmware upgrade run by the communication loop over a fake serial port:
+// what reaches the wire, the retries, the hand-over of start and stop, and
+// the tasks queued meanwhile.
+#include "upgrade/upgrade_extension.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace vantrel::test {
+namespace {
+
+upgrade::FirmwareImage Image(std::size_t size) {
+    upgrade::FirmwareImage image;
+    image.bytes.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        image.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    image.fileName = QStringLiteral("fw.bin");
+    return image;
+}
+
+class UpgradeExtensionTest : public ::testing::Test {
+  protected:
+    UpgradeExtensionTest() {
+        h.Change([](LinkSettings& s) { s.commInterface = 2; });
+        h.serial.open = true;
+        h.loop.SetExtension(&ext);
+    }
+    std::vector<Bytes> WritesOf(std::uint8_t function) const {
+        std::vector<Bytes> out;
+        std::copy_if(h.serial.writes.begin(), h.serial.writes.end(), std::back_inserter(out),
+                     [function](const Bytes& b) { return b.size() > 1 && b[1] == function; });
+        return out;
+    }
+    bool Shown(const char* text) const {
+        const auto& t = h.events.upgradeTexts;
+        return std::find(t.begin(), t.end(), QString::fromUtf8(text)) != t.end();
+    }
+
+    LoopHarness h;
+    upgrade::UpgradeExtension ext;
+};
+
+// The loop's view of the steps (waits for a reply, quiet point) must be the
+// machine's own, or frames sent at once would take an upgrade step's reply.
+TEST_F(UpgradeExtensionTest, RowsAreTheMachinesStepsAndNoneIsAQuietPoint) {
+    const auto rows = ext.Steps();
+    for (const upgrade::UpgradeStepRow& m : upgrade::UpgradeMachine::Steps()) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const StepRow& r) { return r.step == m.step; });
+        ASSERT_NE(it, rows.end()) << m.step;
+        EXPECT_EQ(it->waitsForReply, m.waitsForReply) << m.step;
+    }
+    EXPECT_EQ(rows.size(), upgrade::UpgradeMachine::Steps().size() + 2);  // the identification
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const StepRow& r) {
+        return r.quietPoint || r.step < 2000 || r.step > 2099;
+    }));
+}
+
+TEST_F(UpgradeExtensionTest, AnImageGoesOutAsInformationErasesRecordsFinishAndReset) {
+    ext.Start(Image(1024));
+    ASSERT_TRUE(h.RunUntil([&] { return !h.events.unitsDone.empty(); }));
+    EXPECT_EQ(h.events.unitsDone, std::vector<bool>{true});
+    EXPECT_EQ(h.Step(), 0);
+    // Records 0, 1 and the empty record 2, each a 524-byte frame.
+    const auto records = WritesOf(reg::kFnWriteFileRecord);
+    ASSERT_EQ(records.size(), 3u);
+    for (std::uint16_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(records[k].size(), upgrade::kRecordFrameLength);
+        EXPECT_EQ(frame::ReadU16BE(&records[k][6]), k);
+    }
+    EXPECT_EQ(frame::ReadU16BE(&records[2][8]), 0);
+    EXPECT_TRUE(Shown("5.升级成功，已复位"));
+    // The reset went out last.
+    const Bytes& last = h.serial.writes.back();
+    EXPECT_EQ(frame::ReadU16BE(&last[2]), reg::kCpuControl);
+    EXPECT_EQ(frame::ReadU16BE(&last[4]), reg::kCpuReset);
+}
+
+TEST_F(UpgradeExtensionTest, ARecordUnansweredThreeTimesEndsTheUpgrade) {
+    h.peer = [](const Bytes& b) {
+        return b[1] == reg::kFnWriteFileRecord ? Bytes{} : InstrumentReply(b);
+    };
+    ext.Start(Image(1024));
+    ASSERT_TRUE(h.RunUntil([&] { return !h.events.unitsDone.empty(); }, 200000));
+    EXPECT_EQ(h.events.unitsDone, std::vector<bool>{false});
+    const auto records = WritesOf(reg::kFnWriteFileRecord);
+    ASSERT_EQ(records.size(), 3u);  // the first send and two resends of record 0
+    for (const Bytes& r : records) {
+        EXPECT_EQ(frame::ReadU16BE(&r[6]), 0);
+    }
+    const auto& t = h.events.upgradeTexts;
+    EXPECT_EQ(std::count(t.begin(), t.end(), QString::fromUtf8(" --应答超时")), 3);
+    EXPECT_EQ(t.back(), QString::fromUtf8(" --程序写入异常"));
+    EXPECT_EQ(h.Step(), 0);
+}
+
+TEST_F(UpgradeExtensionTest, ATaskQueuedDuringTheUpgradeIsDroppedAtItsEnd) {
+    ext.Start(Image(600));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == upgrade::kStepRecordWait; }));
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 1234);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.events.unitsDone.empty(); }));
+    h.Run(50);
+    EXPECT_FALSE(h.inbox.TaskPending());
+    for (const Bytes& b : h.serial.writes) {
+        EXPECT_NE(frame::ReadU16BE(&b[2]), reg::kDcVoltage);
+    }
+}
+
+// The main thread hands the image over while the loop runs on its own thread
+// (run under the race detector in CI).
+TEST_F(UpgradeExtensionTest, TheImageIsHandedOverFromAnotherThread) {
+    std::atomic<bool> running{false};
+    bool done = false;
+    std::thread loop([&] {
+        running.store(true);
+        done = h.RunUntil([&] { return !h.events.unitsDone.empty(); }, 2000000);
+    });
+    while (!running.load()) {
+        std::this_thread::yield();
+    }
+    upgrade::FirmwareImage image = Image(2048);
+    ext.Start(image);
+    image.bytes.assign(image.bytes.size(), 0);  // the link has its own copy
+    loop.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(h.events.unitsDone, std::vector<bool>{true});
+    const auto records = WritesOf(reg::kFnWriteFileRecord);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[1][10 + 3], Image(2048).bytes[512 + 3]);
+}
+
+TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {
+    ext.Start(Image(300000));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == upgrade::kStepRecordWait; }));
+    ext.Stop();
+    h.Run(1);
+    EXPECT_EQ(h.Step(), 0);
+    const std::size_t sent = h.serial.writes.size();
+    h.Run(50);
+    EXPECT_EQ(h.serial.writes.size(), sent);
+    EXPECT_TRUE(h.events.unitsDone.empty());
+}
+
+}  // namespace
+}  // namespace vantrel::test
