@@ -13,23 +13,6 @@
 namespace vantrel::cli {
 namespace {
 
-// Reads `count` registers at `reg` into `data`; the exit status.
-int ReadBlock(Session& session, std::uint16_t reg, std::uint16_t count, QByteArray& data) {
-    const auto end =
-        session.RunTask(kTaskRead, [&] { session.Inbox().QueueReadRegisters(reg, count); });
-    if (end != Session::End::Answered) {
-        return session.Fail(end, QStringLiteral("reading ") + Hex4(reg), kTaskStepMs);
-    }
-    const Reports& got = session.Got();
-    if (got.readRegister != reg || got.readData.size() != 2 * qsizetype{count}) {
-        return Refuse(QStringLiteral("the reply to the read of %1 registers at %2 was not accepted")
-                          .arg(count)
-                          .arg(Hex4(reg)));
-    }
-    data = got.readData;
-    return kExitOk;
-}
-
 // The CPU id is the first 12 bytes of the device record, which the link
 // accepts only when it is read whole.
 int ReadCpuId(Session& session, calib::CpuId& id) {

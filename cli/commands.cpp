@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "calib/calib_readout.h"
+#include "command_helpers.h"
 #include "help_text.h"
 #include "link/modbus_frame.h"
 #include "outputs/clock_write.h"
@@ -17,16 +18,6 @@ namespace {
 // Longest read: the in-flight word slots of the link.
 constexpr int kMaxReadCount = static_cast<int>(kWordSlots);
 constexpr int kMaxCoils = static_cast<int>(kWordSlots) * 8;
-
-QString Hex4(unsigned v) {
-    return QString::asprintf("0x%04X", v);
-}
-
-// Refused requests: well-formed, but not something the link can send.
-int Refuse(const QString& why) {
-    PrintError(why);
-    return kExitFailed;
-}
 
 // The end registers of a block of `count` from `first` must exist.
 bool FitsAddressSpace(std::uint16_t first, qsizetype count) {
@@ -120,18 +111,11 @@ int RunRead(const QStringList& args, Session& session) {
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    const auto end =
-        session.RunTask(kTaskRead, [&] { session.Inbox().QueueReadRegisters(reg, count); });
-    if (end != Session::End::Answered) {
-        return session.Fail(end, QStringLiteral("reading ") + Hex4(reg), kTaskStepMs);
+    QByteArray got;
+    if (const int status = ReadBlock(session, reg, count, got); status != kExitOk) {
+        return status;
     }
-    const Reports& got = session.Got();
-    if (got.readRegister != reg || got.readData.size() != 2 * qsizetype{count}) {
-        return Refuse(QStringLiteral("the reply to the read of %1 registers at %2 was not accepted")
-                          .arg(count)
-                          .arg(Hex4(reg)));
-    }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(got.readData.constData());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(got.constData());
     for (int i = 0; i < count; ++i) {
         PrintLine(Hex4(reg + static_cast<unsigned>(i)) + QLatin1Char(' ') +
                   Hex4(frame::ReadU16BE(data + 2 * i)));
