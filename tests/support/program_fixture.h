@@ -57,12 +57,13 @@ struct WindowFixture {
     void DrainTasks() {
         vantrel::QueuedTask task;
         std::vector<std::uint8_t> file;
-        link.inbox.TakeTask(task, file);
+        while (link.inbox.TakeTask(task, file)) {
+        }
         vantrel::AtOnceFrame f;
         while (link.inbox.TakeAtOnce(f)) {
         }
     }
-    // The queued task, if one waits, taken as the sequencer takes it.
+    // The oldest queued task, if one waits, taken as the sequencer takes it.
     std::optional<vantrel::QueuedTask> Task() {
         vantrel::QueuedTask task;
         std::vector<std::uint8_t> file;
