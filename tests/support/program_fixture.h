@@ -89,8 +89,14 @@ struct WindowFixture {
 };
 
 struct WholeProgram {
-    explicit WholeProgram(const QString& iniPath) {
+    // `beforeLink` sees the main window after its start-up and before the
+    // communication thread starts (what start-up queued still waits).
+    explicit WholeProgram(const QString& iniPath,
+                          const std::function<void(TForm1&)>& beforeLink = {}) {
         form1 = std::make_unique<TForm1>(link, iniPath);
+        if (beforeLink) {
+            beforeLink(*form1);
+        }
         formCalib = std::make_unique<TFormCalib>();
         form1->SetCalibForm(formCalib.get());
         formTcp = std::make_unique<TFormTcp>(link, *form1, *formCalib);
