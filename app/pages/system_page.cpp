@@ -44,6 +44,7 @@ void SystemPage::FillLinkSettings(vantrel::LinkSettings& s) const {
     s.ipAddress = ui.EditVantrelIPAddr->text();
     // Never the address of an earlier text.
     s.resolvedAddress = resolvedFor_ == s.ipAddress ? resolved_ : QHostAddress();
+    s.addressLookupPending = lookupId_ != -1;
     s.portText = ui.EditScanPort->text();
     s.broadcastAddress = broadcastAddr_;
     s.batchUpgrade = ui.CheckBoxAutoUpgrade->isChecked();
@@ -78,11 +79,13 @@ void SystemPage::LookedUp(const QString& text, const QHostInfo& info) {
     }
     lookupId_ = -1;
     const vantrel::HostAddress host = vantrel::HostAddressFromLookup(text, info);
-    if (!host.Ok()) {
+    if (host.Ok()) {
+        resolved_ = host.address;
+    } else {
         log_.Add(QStringLiteral("无法解析主机名: ") + text.trimmed());
-        return;
     }
-    resolved_ = host.address;
+    // Either way the link stops waiting: with no address its sends fail
+    // and say so.
     publish_();
 }
 

@@ -273,7 +273,8 @@ void CommLoop::Pass() {
     if (readFailures_.Count() == readFailuresBefore) {
         LogRecovery(readFailures_, kReadFailed);
     }
-    if (got != Received::PortClosed) {
+    const bool addressUnknown = !settings_.UsesSerial() && settings_.addressLookupPending;
+    if (got != Received::PortClosed && !addressUnknown) {
         SequencerPart();
     }
     // The next block is on its way: now there is time for the last one's samples.

@@ -26,6 +26,9 @@ struct LinkSettings {
     // change of the text, see host_address.h); null: ipAddress is taken as
     // an IP address as it stands.
     QHostAddress resolvedAddress;
+    // The publisher is still looking ipAddress up: requests wait (as they
+    // do while the USB port is closed) instead of failing on every pass.
+    bool addressLookupPending = false;
     QString portText = QStringLiteral("30010");  // converted at every send
     QString broadcastAddress = QStringLiteral("255.255.255.255");
     bool autoRefresh = false;

@@ -113,6 +113,27 @@ TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
 }
 
+TEST_F(CommLoopTest, RequestsWaitWhileTheAddressIsLookedUp) {
+    h.Change([](LinkSettings& s) {
+        s.ipAddress = QStringLiteral("localhost");
+        s.addressLookupPending = true;
+    });
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    h.Run(100);
+    EXPECT_TRUE(h.udp.sent.empty());
+    EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+
+    h.Change([](LinkSettings& s) {
+        s.resolvedAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        s.addressLookupPending = false;
+    });
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(Requests(h.udp.sent),
+              (std::vector<Request>{{kWrite, reg::kDcVoltage, 7}, {kWrite, reg::kRunFlag, 0}}));
+    EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+}
+
 TEST_F(CommLoopTest, FailedOpenIsReportedWithItsReason) {
     h.serial.failOpens = 1;
     SerialSettings port;

@@ -284,14 +284,15 @@ void ProgramSimTest::hostNameInTheAddressBox() {
     QTRY_VERIFY_WITH_TIMEOUT(IndexOf(LoggedWrites(log), reg::kCh2Range) >= 0, 5000);
     p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= 2, 10000);
-    // Sends that failed while the name was looked up are one line, not one a pass.
-    QVERIFY(p.Get<QPlainTextEdit>("Memo1")->toPlainText().count(QStringLiteral("异常")) <= 2);
+    // Requests waited for the lookup instead of failing.
+    QVERIFY(!p.Get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("异常")));
 
     // A literal is the address at once; a name's address only for that name.
     box->setText(QStringLiteral("127.0.0.7"));
     QCOMPARE(p.link.inbox.Settings().resolvedAddress, QHostAddress(QStringLiteral("127.0.0.7")));
     box->setText(QStringLiteral("localhost"));
     QVERIFY(p.link.inbox.Settings().resolvedAddress.isNull());
+    QVERIFY(p.link.inbox.Settings().addressLookupPending);
     box->setText(QStringLiteral("127.0.0.5"));
     QTest::qWait(200);  // a late answer for "localhost" must change nothing
     QCOMPARE(p.link.inbox.Settings().resolvedAddress, QHostAddress(QStringLiteral("127.0.0.5")));
