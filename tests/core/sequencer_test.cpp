@@ -211,6 +211,17 @@ TEST_F(SequencerTest, FullWriteQueueRefusesWithALogLine) {
     EXPECT_TRUE(h.inbox.QueueWriteRegister(0x0400, 1));
 }
 
+// The end of a firmware upgrade drops what was queued meanwhile.
+TEST_F(SequencerTest, DiscardedTasksNeverRun) {
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 1));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh2Range, 1));
+    h.inbox.QueueReadRegisters(reg::kCalibTable, 1);
+    EXPECT_EQ(h.inbox.DiscardTasks(), 3u);
+    EXPECT_FALSE(h.inbox.TaskPending());
+    h.Run(100);
+    EXPECT_TRUE(h.udp.sent.empty());
+}
+
 TEST_F(SequencerTest, GenericTasksSendTheirRequests) {
     const std::uint16_t words[] = {2026, 12, 31, 23, 59, 58};
     h.inbox.QueueWriteRegisters(reg::kClock, words);
