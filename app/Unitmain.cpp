@@ -51,7 +51,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     scope_ = std::make_unique<ScopePage>(context);
     live_ = std::make_unique<LivePanel>(context);
     lua_ = std::make_unique<LuaPage>(context);
-    system_ = std::make_unique<SystemPage>(context, *log_);
+    system_ = std::make_unique<SystemPage>(context, *log_, [this] { PublishLinkSettings(); });
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
@@ -261,7 +261,7 @@ void TForm1::ConnectHandlers() {
 
     connect(ui->ComboBoxCommPort, &QComboBox::currentIndexChanged, this,
             &TForm1::PublishLinkSettings);
-    connect(ui->EditVantrelIPAddr, &QLineEdit::textChanged, this, &TForm1::PublishLinkSettings);
+    connect(ui->EditVantrelIPAddr, &QLineEdit::textChanged, this, &TForm1::EditVantrelIPAddrChange);
     connect(ui->EditScanPort, &QLineEdit::textChanged, this, &TForm1::PublishLinkSettings);
     connect(ui->CheckBoxAutoReadWave, &QCheckBox::toggled, this, &TForm1::PublishLinkSettings);
     connect(ui->ComboBoxSampleSize, &QComboBox::currentIndexChanged, this,
@@ -276,6 +276,10 @@ void TForm1::N9Click() {
 }
 void TForm1::N10Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSourcePage)));
+}
+
+void TForm1::EditVantrelIPAddrChange() {
+    system_->AddressChanged();
 }
 
 void TForm1::Button92Click() {

@@ -62,6 +62,7 @@ class TForm1 : public QMainWindow {
     void N9Click();
     void N10Click();
 
+    void EditVantrelIPAddrChange();
     void Button92Click();
     void Button101Click();
     void Button102Click();

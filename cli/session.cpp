@@ -168,6 +168,9 @@ LinkSettings Session::BaseSettings() const {
         s.ipAddress = target_.address.toString();
         s.resolvedAddress = target_.address;
         s.portText = QString::number(target_.port);
+    } else {
+        // The port a batch upgrade opens again for the next unit.
+        s.serial.portName = target_.path;
     }
     s.autoRefresh = false;
     return s;

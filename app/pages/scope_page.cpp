@@ -6,9 +6,7 @@
 #include <span>
 
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QRadioButton>
-#include <QThread>
 
 #include <qcustomplot.h>
 
@@ -21,14 +19,6 @@
 
 namespace reg = vantrel::reg;
 namespace scope = vantrel::scope;
-
-namespace {
-
-// The mode change queues two range writes; the queue holds one task, so the
-// second waits this long for the link to take the first.
-constexpr qint64 kRangeHandOverMs = 10;
-
-}  // namespace
 
 ScopePage::ScopePage(const TPageContext<Ui::TForm1>& context) : TPage(context) {
     PlotX.reserve(reg::kWaveBufferSamples);
@@ -111,13 +101,6 @@ void ScopePage::MeasureModeChanged() {
         ui.Radio_CH2Gain->setEnabled(true);
         ui.Chart1->yAxis->setLabel(QStringLiteral("(V)"));
         Ch1RangeChosen();
-        // Give the link the chance to take the first range write before the
-        // second replaces it in the one-slot queue; never longer than 10 ms.
-        QElapsedTimer pause;
-        pause.start();
-        while (link_.inbox.TaskPending() && pause.elapsed() < kRangeHandOverMs) {
-            QThread::usleep(200);
-        }
         Ch2RangeChosen();
     }
     ReplotChart1();

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "link/host_address.h"
 #include "link/text_codec.h"
 #include "link_shared.h"
 #include "log_box.h"
@@ -12,8 +13,13 @@
 
 namespace settings = vantrel::settings;
 
-SystemPage::SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
-    : TPage(context), log_(log) {}
+SystemPage::SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log,
+                       std::function<void()> publish)
+    : TPage(context), log_(log), publish_(std::move(publish)) {}
+
+SystemPage::~SystemPage() {
+    AbortLookup();
+}
 
 void SystemPage::Load(const settings::AppIni& ini) {
     // Set before the controls: each change of theirs publishes the link settings.
@@ -36,9 +42,51 @@ void SystemPage::Store(settings::AppIni& ini) const {
 void SystemPage::FillLinkSettings(vantrel::LinkSettings& s) const {
     s.commInterface = ui.ComboBoxCommPort->currentIndex();
     s.ipAddress = ui.EditVantrelIPAddr->text();
+    // Never the address of an earlier text.
+    s.resolvedAddress = resolvedFor_ == s.ipAddress ? resolved_ : QHostAddress();
+    s.addressLookupPending = lookupId_ != -1;
     s.portText = ui.EditScanPort->text();
     s.broadcastAddress = broadcastAddr_;
     s.batchUpgrade = ui.CheckBoxAutoUpgrade->isChecked();
+    s.serial = serialSettings_;
+}
+
+void SystemPage::AbortLookup() {
+    if (lookupId_ != -1) {
+        QHostInfo::abortHostLookup(lookupId_);
+        lookupId_ = -1;
+    }
+}
+
+void SystemPage::AddressChanged() {
+    AbortLookup();
+    const QString text = ui.EditVantrelIPAddr->text();
+    bool needsLookup = false;
+    resolved_ = vantrel::ParseHostLiteral(text, &needsLookup).address;
+    resolvedFor_ = text;
+    if (needsLookup) {
+        // Once per change, not per send: the link only ever sends to an address.
+        lookupId_ =
+            QHostInfo::lookupHost(text.trimmed(), &lookupContext_,
+                                  [this, text](const QHostInfo& info) { LookedUp(text, info); });
+    }
+    publish_();
+}
+
+void SystemPage::LookedUp(const QString& text, const QHostInfo& info) {
+    if (info.lookupId() != lookupId_ || ui.EditVantrelIPAddr->text() != text) {
+        return;
+    }
+    lookupId_ = -1;
+    const vantrel::HostAddress host = vantrel::HostAddressFromLookup(text, info);
+    if (host.Ok()) {
+        resolved_ = host.address;
+    } else {
+        log_.Add(QStringLiteral("无法解析主机名: ") + text.trimmed());
+    }
+    // Either way the link stops waiting: with no address its sends fail
+    // and say so.
+    publish_();
 }
 
 void SystemPage::ChooseSerialPort() {
@@ -55,6 +103,7 @@ void SystemPage::ChooseSerialPort() {
         if (serialStatus_.open) {
             link_.inbox.RequestSerialOpen(serialSettings_);
         }
+        publish_();
     }
     UpdateLabelPort();
 }

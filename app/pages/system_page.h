@@ -3,6 +3,11 @@
 // Memo1, where the link's own log lines go.
 #pragma once
 
+#include <functional>
+
+#include <QHostInfo>
+#include <QObject>
+
 #include "link/link_settings.h"
 #include "pages/page.h"
 
@@ -17,8 +22,12 @@ struct AppIni;
 
 class SystemPage final : public TPage<Ui::TForm1> {
   public:
-    // `log` is Memo1 of this page.
-    SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
+    // `log` is Memo1 of this page; `publish` hands the link settings of all
+    // pages to the link, for a change that comes later than its control's
+    // signal (a host name looked up).
+    SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log,
+               std::function<void()> publish);
+    ~SystemPage() override;
 
     // Start-up: the interface, the address and the serial port from app.ini.
     void Load(const vantrel::settings::AppIni& ini);
@@ -27,7 +36,13 @@ class SystemPage final : public TPage<Ui::TForm1> {
     // The controls of this page the link runs with.
     void FillLinkSettings(vantrel::LinkSettings& s) const;
 
-    // Button92: the serial-port dialog; an open port takes the new settings at once.
+    // EditVantrelIPAddr changed: an IPv4 literal is the address at once; a
+    // host name is looked up once (a lookup for an older text is dropped)
+    // and its address published only while the box still holds that name.
+    void AddressChanged();
+
+    // Button92: the serial-port dialog; an open port takes the new settings
+    // at once, a closed one is what the next (batch) open uses.
     void ChooseSerialPort();
     // Button101 / Button102.
     void OpenSerialPort();
@@ -38,8 +53,15 @@ class SystemPage final : public TPage<Ui::TForm1> {
 
   private:
     void UpdateLabelPort();
+    void LookedUp(const QString& text, const QHostInfo& info);
+    void AbortLookup();
 
     TLogBox& log_;
+    std::function<void()> publish_;
+    QHostAddress resolved_;  // the address of resolvedFor_, null while unknown
+    QString resolvedFor_;
+    int lookupId_ = -1;
+    QObject lookupContext_;  // receives the lookup's result; gone with the page
     QString broadcastAddr_;
     int serialPortNo_ = 1;
     QString serialPortPath_;  // a typed port path, empty when the number names the port

@@ -20,10 +20,11 @@ class SteadyClock final : public Clock {
     Tick TickNow() const override;
 };
 
-// Time from `start` to `now`, across the wrap of the 32-bit counter the way
-// the instrument's tools have always measured it.
+// Time from `start` to `now`. Unsigned arithmetic is modulo 2^32, so the
+// plain difference is right across the wrap of the counter too; the old
+// `now + (0xFFFFFFFF - start)` came out 1 ms short there.
 constexpr Tick ElapsedSince(Tick start, Tick now) {
-    return start <= now ? now - start : now + (0xFFFFFFFFU - start);
+    return now - start;
 }
 
 }  // namespace vantrel

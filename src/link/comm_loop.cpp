@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t kStagingSize = 16384;
 constexpr std::size_t kSerialReadSize = 2048;
 constexpr unsigned long kClosedPortPauseMs = 100;
+const QString kReadFailed = QStringLiteral("读取数据异常");
+const QString kStepFailed = QStringLiteral("执行UserCmd异常");
 
 bool ScanInProgress(std::int32_t step) {
     return step == kTaskScan || step == kTaskScan + 1;
@@ -43,10 +45,8 @@ void CommLoop::SetExtension(SequencerExtension* extension) {
 }
 
 bool CommLoop::ReopenSerial() {
-    serial_.Close();
     // No message box for a unit not plugged in yet: the log line says it.
-    const bool open = serial_.Open(serialSettings_, nullptr);
-    events_.SerialStateChanged(serial_.Status());
+    const bool open = ReopenSerialPort();
     if (!open) {
         // Batch mode opens it again every 100 ms; the step runs once it is.
         events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
@@ -67,7 +67,7 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
             sender_.SendAtOnce(atOnce_);
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
+        events_.LogLine(LogTarget::Main, kStepFailed);
     }
 }
 
@@ -80,16 +80,16 @@ quint16 CommLoop::Port() const {
 
 void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
     if (settings_.UsesSerial()) {
-        ++framesSent_;
         serial_.Write(bytes, length);
+        ++framesSent_;
         return;
     }
     const quint16 port = Port();
     if (address_.isNull()) {
         throw LinkError("'" + settings_.ipAddress.toStdString() + "' is not an IP address");
     }
-    ++framesSent_;
     udp_.SendTo(address_, port, bytes, length);
+    ++framesSent_;
 }
 
 void CommLoop::BroadcastFrame(const std::uint8_t* bytes, std::size_t length) {
@@ -98,8 +98,8 @@ void CommLoop::BroadcastFrame(const std::uint8_t* bytes, std::size_t length) {
     if (broadcast.isNull()) {
         throw LinkError("'" + settings_.broadcastAddress.toStdString() + "' is not an IP address");
     }
-    ++framesSent_;
     udp_.SendTo(broadcast, port, bytes, length);
+    ++framesSent_;
 }
 
 void CommLoop::Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
@@ -118,7 +118,6 @@ void CommLoop::SerialCommands() {
     }
     QString error;
     if (command == SerialCommand::Open) {
-        serialSettings_ = requested;
         serial_.Open(requested, &error);
     } else {
         serial_.Close();
@@ -126,6 +125,43 @@ void CommLoop::SerialCommands() {
     SerialStatus status = serial_.Status();
     status.error = error;
     events_.SerialStateChanged(status);
+}
+
+bool CommLoop::ReopenSerialPort() {
+    const bool wasOpen = serial_.IsOpen();
+    serial_.Close();
+    const bool open =
+        !settings_.serial.portName.isEmpty() && serial_.Open(settings_.serial, nullptr);
+    // Every 100 ms while the port stays closed: report changes only.
+    if (open || wasOpen) {
+        events_.SerialStateChanged(serial_.Status());
+    }
+    return open;
+}
+
+void CommLoop::ReportRefused() {
+    std::uint16_t reg = 0;
+    const std::size_t n = inbox_.TakeRefused(reg);
+    if (n == 1) {
+        events_.LogLine(LogTarget::Main,
+                        QString::asprintf("任务队列已满，写寄存器0x%04X被拒绝", unsigned{reg}));
+    } else if (n > 1) {
+        events_.LogLine(
+            LogTarget::Main,
+            QString::asprintf("任务队列已满，写寄存器0x%04X等%zu个请求被拒绝", unsigned{reg}, n));
+    }
+}
+
+void CommLoop::LogFailure(FailureStreak& streak, const QString& line) {
+    if (streak.Failed()) {
+        events_.LogLine(LogTarget::Main, line);
+    }
+}
+
+void CommLoop::LogRecovery(FailureStreak& streak, const QString& line) {
+    if (const std::uint64_t n = streak.Recovered(); n > 1) {
+        events_.LogLine(LogTarget::Main, line + QStringLiteral("（共%1次，已恢复）").arg(n));
+    }
 }
 
 CommLoop::Received CommLoop::ReceivePart(int waitMs) {
@@ -145,11 +181,8 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
                 }
                 inbox_.DiscardAtOnce();
                 QThread::msleep(kClosedPortPauseMs);
-                if (settings_.batchUpgrade && !serialSettings_.portName.isEmpty()) {
-                    serial_.Close();
-                    if (serial_.Open(serialSettings_, nullptr)) {
-                        events_.SerialStateChanged(serial_.Status());
-                    }
+                if (settings_.batchUpgrade) {
+                    ReopenSerialPort();
                 }
                 return Received::PortClosed;
             }
@@ -184,12 +217,13 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             replies_.SerialTextEcho();
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, QStringLiteral("读取数据异常"));
+        LogFailure(readFailures_, kReadFailed);
     }
     return got;
 }
 
 void CommLoop::SequencerPart() {
+    const std::uint64_t sentBefore = framesSent_;
     try {
         // Steps that only move the sequencer on (105, 108, the idle step...)
         // are followed by the next step in the same pass; a pass ends with a
@@ -203,7 +237,12 @@ void CommLoop::SequencerPart() {
             }
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, QStringLiteral("执行UserCmd异常"));
+        // A send that fails fails again on every pass until the address or
+        // port is mended: one line, not a thousand a second.
+        LogFailure(stepFailures_, kStepFailed);
+    }
+    if (framesSent_ != sentBefore) {
+        LogRecovery(stepFailures_, kStepFailed);
     }
 }
 
@@ -243,6 +282,7 @@ void CommLoop::RefreshSettings() {
 void CommLoop::Pass() {
     RefreshSettings();
     SerialCommands();
+    ReportRefused();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.
     // With only the datagram socket to watch, the receive itself waits.
@@ -253,8 +293,13 @@ void CommLoop::Pass() {
     }
     const std::int32_t stepBefore = state_.SeqStep;
     const std::uint64_t sentBefore = framesSent_;
+    const std::uint64_t readFailuresBefore = readFailures_.Count();
     const Received got = ReceivePart(socketWaits ? kWaitMs : 0);
-    if (got != Received::PortClosed) {
+    if (readFailures_.Count() == readFailuresBefore) {
+        LogRecovery(readFailures_, kReadFailed);
+    }
+    const bool addressUnknown = !settings_.UsesSerial() && settings_.addressLookupPending;
+    if (got != Received::PortClosed && !addressUnknown) {
         SequencerPart();
     }
     // The next block is on its way: now there is time for the last one's samples.

@@ -12,6 +12,7 @@
 #include "link/at_once_frame.h"
 #include "link/capture_hand_over.h"
 #include "link/clock.h"
+#include "link/failure_streak.h"
 #include "link/link_events.h"
 #include "link/link_inbox.h"
 #include "link/link_settings.h"
@@ -41,6 +42,11 @@ class CommLoop final : private FrameOutput {
     // sequencer goes on.
     static constexpr Tick kAtOnceReplyMs = 200;
 
+    // Closes the serial port and opens the one configured in the settings
+    // snapshot again; false when it stays closed. Communication thread only
+    // (the batch upgrade's re-open and its probe for a new instrument).
+    bool ReopenSerialPort();
+
     LinkState& State() { return state_; }
     Sequencer& Steps() { return sequencer_; }
     // Hands the sequencer an extension and attaches it to this loop.
@@ -57,6 +63,12 @@ class CommLoop final : private FrameOutput {
     void SerialCommands();
     // Step 2024 of the upgrade: the port closed and opened again.
     bool ReopenSerial();
+    // Writes the program's queue refused for want of room, as one log line.
+    void ReportRefused();
+    // The first failure of a streak is logged; the end of a longer one says
+    // how many there were.
+    void LogFailure(FailureStreak& streak, const QString& line);
+    void LogRecovery(FailureStreak& streak, const QString& line);
     enum class Received { Nothing, Bytes, PortClosed };
     // `waitMs` > 0: the datagram receive may wait that long.
     Received ReceivePart(int waitMs);
@@ -83,8 +95,7 @@ class CommLoop final : private FrameOutput {
     RequestSender sender_;
     Sequencer sequencer_;
 
-    LinkSettings settings_;          // the snapshot of this pass
-    SerialSettings serialSettings_;  // last opened, for the batch re-open
+    LinkSettings settings_;  // the snapshot of this pass
     std::uint64_t settingsVersion_ = 0;
     QHostAddress address_;         // settings_.resolvedAddress, or ipAddress parsed
     std::optional<quint16> port_;  // settings_.portText as a number, when it is one
@@ -93,7 +104,9 @@ class CommLoop final : private FrameOutput {
     AtOnceFrame atOnce_;
     bool atOnceWaiting_ = false;
     bool stalled_ = false;
-    std::uint64_t framesSent_ = 0;
+    std::uint64_t framesSent_ = 0;  // counts sends that went out without an error
+    FailureStreak readFailures_;
+    FailureStreak stepFailures_;
     Tick atOnceTick_ = 0;
 };
 

@@ -8,6 +8,7 @@ namespace vantrel {
 
 LinkInbox::LinkInbox() : atOnce_(kAtOnceSlots) {
     file_.reserve(kLuaFileCapacity);
+    writes_.reserve(kWriteQueueSlots);
 }
 
 void LinkInbox::Publish(const LinkSettings& settings) {
@@ -24,22 +25,59 @@ LinkSettings LinkInbox::Settings() const {
     return settings_;
 }
 
-void LinkInbox::Queue(const QueuedTask& task) {
+namespace {
+
+// A write of the same registers (or coils): the newer one makes the waiting one needless.
+bool SameTaskWrite(const QueuedTask& a, const QueuedTask& b) {
+    return a.QueuedTaskCode == b.QueuedTaskCode && a.QueuedRegister == b.QueuedRegister &&
+           a.QueuedCount == b.QueuedCount;
+}
+
+}  // namespace
+
+void LinkInbox::QueueSlot(const QueuedTask& task) {
     {
         std::lock_guard lock(mutex_);
-        task_ = task;
-        taskOrder_ = ++submitted_;
-        pending_.store(true, std::memory_order_release);
+        slot_.task = task;
+        slot_.order = ++submitted_;
+        slotFull_ = true;
+        UpdatePending();
     }
     wakeup_.Signal();
 }
 
-void LinkInbox::QueueWriteRegister(std::uint16_t reg, std::uint16_t value) {
+bool LinkInbox::QueueWrite(const QueuedTask& task) {
+    bool queued = true;
+    {
+        std::lock_guard lock(mutex_);
+        const auto same = std::find_if(writes_.begin(), writes_.end(), [&](const Waiting& w) {
+            return SameTaskWrite(w.task, task);
+        });
+        if (same != writes_.end()) {
+            writes_.erase(same);
+        }
+        if (writes_.size() < kWriteQueueSlots) {
+            writes_.push_back(Waiting{task, ++submitted_});
+            UpdatePending();
+        } else {
+            queued = false;
+            if (refused_++ == 0) {
+                firstRefused_ = task.QueuedRegister;
+            }
+            anyRefused_.store(true, std::memory_order_release);
+        }
+    }
+    // Also for a refusal: the communication thread logs it.
+    wakeup_.Signal();
+    return queued;
+}
+
+bool LinkInbox::QueueWriteRegister(std::uint16_t reg, std::uint16_t value) {
     QueuedTask t;
     t.QueuedTaskCode = kTaskWriteSingle;
     t.QueuedRegister = reg;
     t.QueuedValue = value;
-    Queue(t);
+    return QueueWrite(t);
 }
 
 bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
@@ -51,11 +89,10 @@ bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint
     t.QueuedRegister = reg;
     t.QueuedCount = static_cast<std::uint16_t>(words.size());
     std::copy(words.begin(), words.end(), t.QueuedWords.begin());
-    Queue(t);
-    return true;
+    return QueueWrite(t);
 }
 
-void LinkInbox::QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
+bool LinkInbox::QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
                                 std::span<const std::uint8_t> bytes) {
     QueuedTask t;
     t.QueuedTaskCode = kTaskWriteCoils;
@@ -63,7 +100,7 @@ void LinkInbox::QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
     const std::size_t n = std::min({(std::size_t{count} + 7) / 8, bytes.size(), kWordSlots});
     std::copy_n(bytes.begin(), n, t.QueuedWords.begin());
     t.QueuedCount = count;
-    Queue(t);
+    return QueueWrite(t);
 }
 
 void LinkInbox::QueueReadRegisters(std::uint16_t reg, std::uint16_t count) {
@@ -71,13 +108,13 @@ void LinkInbox::QueueReadRegisters(std::uint16_t reg, std::uint16_t count) {
     t.QueuedTaskCode = kTaskRead;
     t.QueuedRegister = reg;
     t.QueuedCount = count;
-    Queue(t);
+    QueueSlot(t);
 }
 
 void LinkInbox::QueueScan() {
     QueuedTask t;
     t.QueuedTaskCode = kTaskScan;
-    Queue(t);
+    QueueSlot(t);
 }
 
 bool LinkInbox::QueueLuaDownload(std::span<const std::uint8_t> file) {
@@ -90,20 +127,59 @@ bool LinkInbox::QueueLuaDownload(std::span<const std::uint8_t> file) {
         std::lock_guard lock(mutex_);
         file_.assign(file.begin(), file.end());
     }
-    Queue(t);
+    QueueSlot(t);
     return true;
 }
 
+std::uint64_t LinkInbox::OldestTaskOrder() const {
+    if (!writes_.empty() && (!slotFull_ || writes_.front().order < slot_.order)) {
+        return writes_.front().order;
+    }
+    return slotFull_ ? slot_.order : 0;
+}
+
 bool LinkInbox::TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file) {
-    std::lock_guard lock(mutex_);
-    if (!pending_.exchange(false, std::memory_order_acq_rel)) {
+    if (!pending_.load(std::memory_order_acquire)) {
         return false;
     }
-    task = task_;
-    if (task.QueuedTaskCode == kTaskLuaDownload) {
-        file.assign(file_.begin(), file_.end());
+    std::lock_guard lock(mutex_);
+    const std::uint64_t oldest = OldestTaskOrder();
+    if (oldest == 0) {
+        return false;
     }
+    if (slotFull_ && slot_.order == oldest) {
+        slotFull_ = false;
+        task = slot_.task;
+        if (task.QueuedTaskCode == kTaskLuaDownload) {
+            file.assign(file_.begin(), file_.end());
+        }
+    } else {
+        task = writes_.front().task;
+        writes_.erase(writes_.begin());
+    }
+    UpdatePending();
     return true;
+}
+
+std::size_t LinkInbox::DiscardTasks() {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = writes_.size() + (slotFull_ ? 1 : 0);
+    writes_.clear();
+    slotFull_ = false;
+    UpdatePending();
+    return n;
+}
+
+std::size_t LinkInbox::TakeRefused(std::uint16_t& firstRegister) {
+    if (!anyRefused_.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    std::lock_guard lock(mutex_);
+    anyRefused_.store(false, std::memory_order_release);
+    const std::size_t n = refused_;
+    refused_ = 0;
+    firstRegister = firstRefused_;
+    return n;
 }
 
 namespace {
@@ -137,6 +213,10 @@ bool LinkInbox::PushAtOnce(AtOnceFrame& f) {
         }
         atOnceCount_ = kept;
         if (atOnceCount_ == kAtOnceSlots) {
+            if (refused_++ == 0) {
+                firstRefused_ = f.reg;
+            }
+            anyRefused_.store(true, std::memory_order_release);
             return false;
         }
         f.order = ++submitted_;
@@ -156,7 +236,8 @@ bool LinkInbox::TakeAtOnce(AtOnceFrame& out) {
     if (atOnceCount_ == 0) {
         return false;
     }
-    if (pending_.load(std::memory_order_relaxed) && taskOrder_ < atOnce_[atOnceHead_].order) {
+    const std::uint64_t oldestTask = OldestTaskOrder();
+    if (oldestTask != 0 && oldestTask < atOnce_[atOnceHead_].order) {
         return false;
     }
     out = atOnce_[atOnceHead_];

@@ -28,12 +28,38 @@ class LinkInbox {
     // Grows with every Publish, so a reader copies the snapshot only when it changed.
     std::uint64_t SettingsVersion() const { return version_.load(std::memory_order_acquire); }
 
-    // The one-slot queue: a task queued before the sequencer took the last
-    // one replaces it. Fields first, TaskPending last.
-    void QueueWriteRegister(std::uint16_t reg, std::uint16_t value);
-    // Refuses (false, nothing queued) more words than one 10H frame carries.
+    // Tasks for the sequencer, taken at its idle step one at a time, oldest
+    // first:
+    //  - Writes (06H, 10H, 0FH) wait in a short queue of kWriteQueueSlots,
+    //    in the order they were asked for. A newer write of the same
+    //    registers (same function, start register and count) replaces the
+    //    waiting one and goes to the back; writes of other registers are never
+    //    dropped. With the queue full a write is refused: the call returns
+    //    false, nothing is queued, and the communication thread logs
+    //    "任务队列已满..." in Memo1 (TakeRefused).
+    //  - Reads, the scan and the Lua download share one slot: a newer one
+    //    replaces one still waiting there. Each of these is the start of an
+    //    exchange whose answer is all that counts, so only the latest matters.
+    //  - A frame sent at once (below) waits for every task queued before it.
+    //
+    // Worked example, all queued while the sequencer is busy with a capture:
+    //   1. write 0x0202 := 0       CH1 range
+    //   2. write 0x0203 := 0       CH2 range
+    //   3. coils 3..3 := 1         D3 on
+    //   4. coils 5..5 := 1         D5 on
+    //   5. read 0x0100, 232        the calibration table
+    //   6. coils 3..3 := 0         D3 off: replaces 3, goes behind 4
+    //   7. read 0x0008, 24         replaces the read of 5
+    // The sequencer then sends 1, 2, 4, 6 and 7: 0x0202, 0x0203, D5 on,
+    // D3 off, the read of 0x0008. D3 on (3) and the calibration read (5) never
+    // go out; the instrument still ends as the user left the controls.
+    // A 06H write of 0x0081 and a 10H write of 0x0081..0x0082 are not the
+    // same registers to this rule: both go out, in order.
+    static constexpr std::size_t kWriteQueueSlots = 16;
+    bool QueueWriteRegister(std::uint16_t reg, std::uint16_t value);
+    // Also refuses more words than one 10H frame carries.
     bool QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
-    void QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
+    bool QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
                          std::span<const std::uint8_t> bytes);
     void QueueReadRegisters(std::uint16_t reg, std::uint16_t count);
     void QueueScan();
@@ -42,13 +68,19 @@ class LinkInbox {
     bool QueueLuaDownload(std::span<const std::uint8_t> file);
 
     bool TaskPending() const { return pending_.load(std::memory_order_acquire); }
-    // Communication thread: clears TaskPending, then copies the task.
+    // Communication thread: takes the oldest waiting task.
     bool TakeTask(QueuedTask& task, std::vector<std::uint8_t>& file);
+    // Drops every waiting task (the end of a firmware upgrade); returns how
+    // many there were.
+    std::size_t DiscardTasks();
+    // Writes and frames refused since the last call, and the register of the first.
+    std::size_t TakeRefused(std::uint16_t& firstRegister);
 
     // Frames to send at once, in the order the user acted: a frame waits for
     // a task queued before it. A newer write to the same registers replaces
     // one still waiting, so a dragged control never sends stale values.
-    // False when the frame could not be built (too long) or too many wait.
+    // False when the frame could not be built (too long) or kAtOnceSlots
+    // wait already (refused, and logged as a refused write is).
     bool SendReadRegisters(std::uint16_t reg, std::uint16_t count);
     bool SendWriteRegister(std::uint16_t reg, std::uint16_t value);
     bool SendWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
@@ -74,15 +106,29 @@ class LinkInbox {
     Wakeup& WakeSignal() { return wakeup_; }
 
   private:
-    void Queue(const QueuedTask& task);
+    // A task with when it was asked for, among tasks and frames.
+    struct Waiting {
+        QueuedTask task;
+        std::uint64_t order = 0;
+    };
+    void QueueSlot(const QueuedTask& task);
+    bool QueueWrite(const QueuedTask& task);
+    // Under the lock: when the oldest waiting task was asked for, 0 for none.
+    std::uint64_t OldestTaskOrder() const;
+    void UpdatePending() {
+        pending_.store(slotFull_ || !writes_.empty(), std::memory_order_release);
+    }
     bool PushAtOnce(AtOnceFrame& f);
 
     mutable std::mutex mutex_;
     LinkSettings settings_;
     std::atomic<std::uint64_t> version_{0};
-    QueuedTask task_;
+    Waiting slot_;  // the read, scan or Lua download
+    bool slotFull_ = false;
+    std::vector<Waiting> writes_;  // oldest first; capacity kWriteQueueSlots, reserved once
+    std::size_t refused_ = 0;
+    std::uint16_t firstRefused_ = 0;
     std::uint64_t submitted_ = 0;  // counts tasks and frames as the user asks for them
-    std::uint64_t taskOrder_ = 0;
     std::vector<std::uint8_t> file_;
     std::atomic<bool> pending_{false};
     static constexpr std::size_t kAtOnceSlots = 16;
@@ -92,6 +138,7 @@ class LinkInbox {
     // Lets the communication thread skip the lock on passes with nothing new.
     std::atomic<bool> anyAtOnce_{false};
     std::atomic<bool> anySerialCommand_{false};
+    std::atomic<bool> anyRefused_{false};
     SerialCommand serialCommand_ = SerialCommand::None;
     SerialSettings serialSettings_;
     std::atomic<bool> reportWriteOk_{false};

@@ -8,6 +8,15 @@
 
 namespace vantrel {
 
+struct SerialSettings {
+    QString portName;
+    qint32 baudRate = 2000000;
+    int dataBits = 8;
+    int parity = 0;  // 0 none, 2 even, 3 odd, 4 space, 5 mark (QSerialPort's values)
+    int stopBits = 1;
+    int flowControl = 0;
+};
+
 // What the communication thread needs to know of the program's controls,
 // published as one snapshot.
 struct LinkSettings {
@@ -17,22 +26,19 @@ struct LinkSettings {
     // change of the text, see host_address.h); null: ipAddress is taken as
     // an IP address as it stands.
     QHostAddress resolvedAddress;
+    // The publisher is still looking ipAddress up: requests wait (as they
+    // do while the USB port is closed) instead of failing on every pass.
+    bool addressLookupPending = false;
     QString portText = QStringLiteral("30010");  // converted at every send
     QString broadcastAddress = QStringLiteral("255.255.255.255");
     bool autoRefresh = false;
     int depthIndex = 0;  // item of the sample-depth list
     bool batchUpgrade = false;
+    // The port the program is set to use: what the batch upgrade re-opens,
+    // also when the user has not opened it since the program started.
+    SerialSettings serial;
 
     bool UsesSerial() const { return commInterface == 2; }
-};
-
-struct SerialSettings {
-    QString portName;
-    qint32 baudRate = 2000000;
-    int dataBits = 8;
-    int parity = 0;  // 0 none, 2 even, 3 odd, 4 space, 5 mark (QSerialPort's values)
-    int stopBits = 1;
-    int flowControl = 0;
 };
 
 }  // namespace vantrel

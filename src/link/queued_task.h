@@ -1,5 +1,5 @@
-// A task the program queues for the sequencer: the one slot it takes tasks
-// from, and the task codes that are also the step each task starts at.
+// A task the program queues for the sequencer (see LinkInbox for the queue),
+// and the task codes that are also the step each task starts at.
 #pragma once
 
 #include <array>

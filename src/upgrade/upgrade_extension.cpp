@@ -150,8 +150,7 @@ bool UpgradeExtension::ReopenSerialPort() {
 
 void UpgradeExtension::DiscardQueuedTask() {
     // Everything queued while the upgrade ran is dropped, however many wait.
-    while (link_->inbox.TakeTask(dropped_, droppedFile_)) {
-    }
+    link_->inbox.DiscardTasks();
 }
 
 bool UpgradeExtension::BatchMode() const {

@@ -79,9 +79,6 @@ class UpgradeExtension final : public SequencerExtension,
     QString cpuId_;
     int shownPercent_ = -1;
     int shownSeconds_ = -1;
-    // Scratch for dropping a queued task, allocated once.
-    QueuedTask dropped_;
-    std::vector<std::uint8_t> droppedFile_;
 };
 
 }  // namespace vantrel::upgrade

@@ -52,12 +52,12 @@ TEST_F(CommLoopTest, DatagramsFromAnotherAddressAreIgnored) {
 TEST_F(CommLoopTest, PortTextIsConvertedAtEverySend) {
     h.Change([](LinkSettings& s) { s.portText = QStringLiteral("30O10"); });
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
-    h.Run(5);
+    h.Run(2000);
     EXPECT_TRUE(h.udp.sent.empty());
     EXPECT_EQ(h.Step(), kTaskWriteSingle);  // tried again on every pass
-    const auto lines = h.events.LinesOf(LogTarget::Main);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], QStringLiteral("执行UserCmd异常"));
+    // Logged once, not once a pass.
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main),
+              std::vector<QString>{QStringLiteral("执行UserCmd异常")});
 
     // Only the low 16 bits of the number are used: 95546 is 30010.
     h.Change([](LinkSettings& s) { s.portText = QStringLiteral("95546"); });
@@ -65,16 +65,32 @@ TEST_F(CommLoopTest, PortTextIsConvertedAtEverySend) {
     ASSERT_EQ(h.udp.sent.size(), 1u);
     EXPECT_EQ(h.udp.sent[0].port, 30010);
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
+    // The send that went out again ends the failure, with its count.
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main),
+              (std::vector<QString>{QStringLiteral("执行UserCmd异常"),
+                                    QStringLiteral("执行UserCmd异常（共2000次，已恢复）")}));
+
+    // A single failure needs no second line; the next failure is logged again.
+    h.Change([](LinkSettings& s) { s.ipAddress = QStringLiteral("vantrel.invalid"); });
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 8);
+    h.Run(1);
+    h.Change([](LinkSettings& s) { s.ipAddress = QStringLiteral("127.0.0.1"); });
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).size(), 3u);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).back(), QStringLiteral("执行UserCmd异常"));
 }
 
-TEST_F(CommLoopTest, ReceiveErrorIsLoggedAndTheStepStillRuns) {
+TEST_F(CommLoopTest, ReceiveErrorIsLoggedOnceAndTheStepStillRuns) {
     h.udp.failReceive = true;
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
-    h.Run(2);
+    h.Run(50);
     EXPECT_EQ(h.udp.sent.size(), 1u);
-    const auto lines = h.events.LinesOf(LogTarget::Main);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], QStringLiteral("读取数据异常"));
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main),
+              std::vector<QString>{QStringLiteral("读取数据异常")});
+    h.udp.failReceive = false;
+    h.Run(1);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).back(),
+              QStringLiteral("读取数据异常（共50次，已恢复）"));
 }
 
 TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
@@ -115,6 +131,27 @@ TEST_F(CommLoopTest, ClosedUsbPortStillSendsTheNetworkBroadcast) {
     EXPECT_EQ(h.inbox.DiscardAtOnce(), 0u);
 }
 
+TEST_F(CommLoopTest, RequestsWaitWhileTheAddressIsLookedUp) {
+    h.Change([](LinkSettings& s) {
+        s.ipAddress = QStringLiteral("localhost");
+        s.addressLookupPending = true;
+    });
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    h.Run(100);
+    EXPECT_TRUE(h.udp.sent.empty());
+    EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+
+    h.Change([](LinkSettings& s) {
+        s.resolvedAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        s.addressLookupPending = false;
+    });
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+    EXPECT_EQ(Requests(h.udp.sent),
+              (std::vector<Request>{{kWrite, reg::kDcVoltage, 7}, {kWrite, reg::kRunFlag, 0}}));
+    EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+}
+
 TEST_F(CommLoopTest, FailedOpenIsReportedWithItsReason) {
     h.serial.failOpens = 1;
     SerialSettings port;
@@ -130,22 +167,40 @@ TEST_F(CommLoopTest, FailedOpenIsReportedWithItsReason) {
     EXPECT_TRUE(h.events.serialStates[1].error.isEmpty());
 }
 
-TEST_F(CommLoopTest, BatchUpgradeReopensTheClosedPortEveryPass) {
+// With "2-USB" and the batch box on from the start the configured port is
+// opened without a press on "打开串口"; a port chosen while it is closed is
+// the one opened next.
+TEST_F(CommLoopTest, BatchUpgradeReopensTheConfiguredPortEveryPass) {
+    h.serial.failOpens = 2;
     h.Change([](LinkSettings& s) {
         s.commInterface = 2;
         s.batchUpgrade = true;
+        s.serial.portName = QStringLiteral("/dev/pts/first");
     });
-    SerialSettings port;
-    port.portName = QStringLiteral("/dev/pts/test");
-    h.serial.failOpens = 3;
-    h.inbox.RequestSerialOpen(port);
     h.Run(2);
-    // The request and the first pass's re-open, then one re-open per pass.
-    EXPECT_EQ(h.serial.openAttempts, 3);
+    EXPECT_EQ(h.serial.openAttempts, 2);
     EXPECT_FALSE(h.serial.open);
+    EXPECT_TRUE(h.events.serialStates.empty());  // no report while it stays closed
     h.Run(1);
     EXPECT_TRUE(h.serial.open);
+    EXPECT_EQ(h.serial.name, QStringLiteral("/dev/pts/first"));
     EXPECT_TRUE(h.events.serialStates.back().open);
+
+    h.inbox.RequestSerialClose();
+    h.Change([](LinkSettings& s) { s.serial.portName = QStringLiteral("/dev/pts/second"); });
+    h.Run(2);
+    EXPECT_TRUE(h.serial.open);
+    EXPECT_EQ(h.serial.name, QStringLiteral("/dev/pts/second"));
+    EXPECT_EQ(h.events.serialStates.back().portName, QStringLiteral("/dev/pts/second"));
+
+    // The upgrade's own re-open takes the configured port too.
+    h.Change([](LinkSettings& s) { s.serial.portName = QStringLiteral("/dev/pts/third"); });
+    h.Run(1);
+    EXPECT_TRUE(h.loop.ReopenSerialPort());
+    EXPECT_EQ(h.serial.name, QStringLiteral("/dev/pts/third"));
+    h.serial.failOpens = 1;
+    EXPECT_FALSE(h.loop.ReopenSerialPort());
+    EXPECT_FALSE(h.events.serialStates.back().open);
 }
 
 TEST_F(CommLoopTest, LongRepliesArriveOverSerialInPieces) {
@@ -252,6 +307,18 @@ TEST_F(CommLoopTest, AtOnceFrameWaitsForATaskTakenBeforeIt) {
     EXPECT_EQ(sent[0], (Request{reg::kFnWriteMultiple, reg::kClock, 3}));
     EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[0].bytes[7]), 2026);
     EXPECT_EQ(sent[1], (Request{kWrite, reg::kRunFlag, 0}));
+}
+
+TEST_F(CommLoopTest, AtOnceFrameWaitsForEveryTaskQueuedBeforeIt) {
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 0));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh2Range, 0));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kDcVoltage, 5));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 4; }));
+    EXPECT_EQ(Requests(h.udp.sent), (std::vector<Request>{{kWrite, reg::kCh1Range, 0},
+                                                          {kWrite, reg::kCh2Range, 0},
+                                                          {kWrite, reg::kRunFlag, 0},
+                                                          {kWrite, reg::kDcVoltage, 5}}));
 }
 
 // The user pressed "AC" (queued) and then moved a trigger bar (the settings

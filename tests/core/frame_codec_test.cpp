@@ -191,10 +191,18 @@ TEST(ValueCodecs, BigEndianIntegersAndFloats) {
     EXPECT_EQ(frame::WordsToFloat(words[0], words[1]), 1.0f);
 }
 
-TEST(Clock, ElapsedSinceAcrossTheWrap) {
-    EXPECT_EQ(ElapsedSince(100, 350), 250u);
-    EXPECT_EQ(ElapsedSince(0xFFFFFFF0u, 0x10u), 0x10u + (0xFFFFFFFFu - 0xFFFFFFF0u));
-    EXPECT_EQ(ElapsedSince(0xFFFFFFFFu, 0u), 0u);
+TEST(Clock, ElapsedSinceCountsEveryMillisecondAcrossTheWrap) {
+    struct Case {
+        Tick start, now, elapsed;
+    };
+    const Case cases[] = {
+        {100, 350, 250},          {7, 7, 0},
+        {0xFFFFFFF0u, 0x10u, 32},  // 16 ticks up to the wrap, 16 after it
+        {0xFFFFFFFFu, 0u, 1},     {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ElapsedSince(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
+    }
 }
 
 TEST(TextCodec, GbkBothWaysWhateverTheLocale) {

@@ -142,12 +142,84 @@ TEST_F(SequencerTest, TaskQueuedDuringABlockReadRunsAtTheNextTaskCheck) {
     EXPECT_EQ(Prefix(4), expected);
 }
 
-TEST_F(SequencerTest, OnlyTheLastOfTwoQueuedTasksRuns) {
+TEST_F(SequencerTest, NewerWriteOfTheSameRegisterReplacesTheWaitingOne) {
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 1);
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 2);
     ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
     h.Run(100);
     EXPECT_EQ(Sent(), (std::vector<Request>{{kWrite, reg::kDcVoltage, 2}}));
+}
+
+// The start-up queues both ranges, a user clicks GPIO lines while a wave
+// block is slow: every register written reaches the instrument, in order.
+TEST_F(SequencerTest, QueuedWritesOfOtherRegistersAllRunInOrder) {
+    DelayBlock(0x2000, 300);
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
+    const std::size_t before = h.udp.sent.size();
+    const std::uint8_t on[] = {1};
+    const std::uint8_t off[] = {0};
+    const std::uint16_t clock[] = {2026, 12, 31, 23, 59, 58};
+    const std::uint16_t clockAgain[] = {2027, 1, 1, 0, 0, 0};
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 0));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh2Range, 0));
+    ASSERT_TRUE(h.inbox.QueueWriteCoils(3, 1, on));
+    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kClock, clock));
+    ASSERT_TRUE(h.inbox.QueueWriteCoils(5, 1, on));
+    h.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
+    ASSERT_TRUE(h.inbox.QueueWriteCoils(3, 1, off));  // replaces D3 on, now behind D5
+    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kClock, clockAgain));
+    h.inbox.QueueReadRegisters(reg::kGpioMeterBlock, reg::kGpioMeterCount);  // replaces the read
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 6; }));
+    const std::vector<Request> expected{{kRead, 0x2000, 512},
+                                        {kWrite, reg::kCh1Range, 0},
+                                        {kWrite, reg::kCh2Range, 0},
+                                        {reg::kFnWriteCoils, 5, 1},
+                                        {reg::kFnWriteCoils, 3, 1},
+                                        {reg::kFnWriteMultiple, reg::kClock, 6},
+                                        {kRead, reg::kGpioMeterBlock, reg::kGpioMeterCount}};
+    const auto sent = Sent(before - 1);
+    ASSERT_GE(sent.size(), expected.size());
+    EXPECT_EQ(std::vector<Request>(sent.begin(), sent.begin() + 7), expected);
+    EXPECT_EQ(h.udp.sent[before + 2].bytes[7], 0x01);  // D5 on
+    EXPECT_EQ(h.udp.sent[before + 3].bytes[7], 0x00);  // D3 off
+    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[before + 4].bytes[7]), 2027);
+    EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+}
+
+TEST_F(SequencerTest, FullWriteQueueRefusesWithALogLine) {
+    for (std::uint16_t i = 0; i < LinkInbox::kWriteQueueSlots; ++i) {
+        ASSERT_TRUE(h.inbox.QueueWriteRegister(static_cast<std::uint16_t>(0x0300 + i), i));
+    }
+    EXPECT_FALSE(h.inbox.QueueWriteRegister(0x0400, 1));
+    const std::uint8_t on[] = {1};
+    EXPECT_FALSE(h.inbox.QueueWriteCoils(9, 1, on));
+    // Reads keep their own slot, and a write of a waiting register still replaces it.
+    h.inbox.QueueReadRegisters(reg::kCalibTable, 1);
+    EXPECT_TRUE(h.inbox.QueueWriteRegister(0x0300, 99));
+    h.Run(1);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main),
+              std::vector<QString>{QStringLiteral("任务队列已满，写寄存器0x0400等2个请求被拒绝")});
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 17; }));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 17u);
+    EXPECT_EQ(sent[0], (Request{kWrite, 0x0301, 1}));
+    EXPECT_EQ(sent[14], (Request{kWrite, 0x030F, 15}));
+    EXPECT_EQ(sent[15], (Request{kRead, reg::kCalibTable, 1}));
+    EXPECT_EQ(sent[16], (Request{kWrite, 0x0300, 99}));
+    // Room again.
+    EXPECT_TRUE(h.inbox.QueueWriteRegister(0x0400, 1));
+}
+
+// The end of a firmware upgrade drops what was queued meanwhile.
+TEST_F(SequencerTest, DiscardedTasksNeverRun) {
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 1));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh2Range, 1));
+    h.inbox.QueueReadRegisters(reg::kCalibTable, 1);
+    EXPECT_EQ(h.inbox.DiscardTasks(), 3u);
+    EXPECT_FALSE(h.inbox.TaskPending());
+    h.Run(100);
+    EXPECT_TRUE(h.udp.sent.empty());
 }
 
 TEST_F(SequencerTest, GenericTasksSendTheirRequests) {

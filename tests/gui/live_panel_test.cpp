@@ -82,11 +82,21 @@ void LivePanelTest::gpioCommands() {
         QCOMPARE(y3->property("Tag").toInt(), int{state});
     }
 
-    // Two clicks before the link takes the first: only the second goes.
+    // Clicks before the link takes the first: each line's write goes, in
+    // order; a second click on the same line replaces its waiting write.
     QTest::mouseClick(p.Get<QCheckBox>("CheckBoxD0"), Qt::LeftButton);
     QTest::mouseClick(p.Get<QToolButton>("SpeedButtonY0"), Qt::LeftButton);
+    QTest::mouseClick(y3, Qt::LeftButton);
+    QTest::mouseClick(y3, Qt::LeftButton);
+    task = p.Task();
+    QCOMPARE(task->QueuedTaskCode, vantrel::kTaskWriteSingle);
+    QCOMPARE(task->QueuedRegister, std::uint16_t{0x0140});
     task = p.Task();
     QCOMPARE(task->QueuedTaskCode, vantrel::kTaskWriteCoils);
+    QCOMPARE(task->QueuedRegister, std::uint16_t{0});
+    task = p.Task();
+    QCOMPARE(task->QueuedRegister, std::uint16_t{3});
+    QCOMPARE(task->QueuedWords[0], std::uint16_t{0});
     QVERIFY(!p.Task().has_value());
 }
 

@@ -166,7 +166,13 @@ void MainWindowTest::windowLayout() {
 }
 
 void MainWindowTest::linkSettingsFollowTheControls() {
-    WindowFixture p;
+    // The configured port is in the settings from the start, so a batch
+    // upgrade re-opens it without a press on "打开串口".
+    WindowFixture p([](QSettings& ini) {
+        ini.setValue(QStringLiteral("Main/SerialPortPath"), QStringLiteral("/dev/ttyVantrel7"));
+    });
+    QCOMPARE(p.link.inbox.Settings().serial.portName, QStringLiteral("/dev/ttyVantrel7"));
+    QCOMPARE(p.link.inbox.Settings().serial.baudRate, 2000000);
     p.Get<QComboBox>("ComboBoxCommPort")->setCurrentIndex(0);
     p.Get<QLineEdit>("EditVantrelIPAddr")->setText(QStringLiteral("127.0.0.9"));
     p.Get<QLineEdit>("EditScanPort")->setText(QStringLiteral("31234"));

@@ -2,10 +2,15 @@
 // virtual instrument: over loopback UDP and over a pseudo-terminal, with
 // automatic refresh on, as a user runs it.
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,15 +22,65 @@
 
 #include <qcustomplot.h>
 
+#include "registers/register_map.h"
 #include "shape.h"
 #include "support/program_fixture.h"
 #include "support/simulator.h"
 
 namespace {
 
+namespace reg = vantrel::reg;
+
 // Ports of these tests only.
 constexpr int kUdpPort = 31101;
 constexpr int kSerialSimUdpPort = 31102;
+constexpr int kQueueSimUdpPort = 31117;
+constexpr int kHostNameSimUdpPort = 31118;
+
+// The 06H writes in a simulator's --log file ("<ms> <transport> <frame bytes>"),
+// as register and value.
+std::vector<std::pair<int, int>> LoggedWrites(const QString& path) {
+    std::vector<std::pair<int, int>> writes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return writes;
+    }
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().simplified().split(' ');
+        if (parts.size() < 8 || parts[3] != "06") {
+            continue;
+        }
+        const auto byte = [&](int i) { return parts[2 + i].toInt(nullptr, 16); };
+        writes.emplace_back(byte(2) << 8 | byte(3), byte(4) << 8 | byte(5));
+    }
+    return writes;
+}
+
+// Where `reg` was written in `writes`, -1 if never.
+int IndexOf(const std::vector<std::pair<int, int>>& writes, int reg) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (writes[i].first == reg) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The settings file of a program on the network interface.
+QString NetworkIni(const QTemporaryDir& dir, const QString& address) {
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Main/CommInterface"), 0);
+    s.setValue(QStringLiteral("Main/IPAddr"), address);
+    return ini;
+}
+
+// Sets the UDP port before the link starts, so start-up's writes go there.
+std::function<void(TForm1&)> UdpPort(int port) {
+    return [port](TForm1& form) {
+        form.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(QString::number(port));
+    };
+}
 
 }  // namespace
 
@@ -36,6 +91,8 @@ class ProgramSimTest : public QObject {
     void liveCapturesAndReadingsOverUdp();
     void serialPortButtonsAndCapturesOverUsb();
     void serialOpenFailureIsShown();
+    void queuedWritesAllReachTheInstrument();
+    void hostNameInTheAddressBox();
 };
 
 void ProgramSimTest::liveCapturesAndReadingsOverUdp() {
@@ -142,6 +199,80 @@ void ProgramSimTest::serialOpenFailureIsShown() {
              QStringLiteral("当前串口已关闭:") + missing +
                  QStringLiteral(" 波特率: 2000000   奇偶校验: 无校验"));
     box->close();
+}
+
+void ProgramSimTest::queuedWritesAllReachTheInstrument() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("requests.log"));
+    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kQueueSimUdpPort),
+                   QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("--log"), log});
+    QVERIFY(sim.Ready("udp"));
+    WholeProgram p(NetworkIni(dir, QStringLiteral("127.0.0.1")), UdpPort(kQueueSimUdpPort));
+    // Start-up queues the CH1 range and then the CH2 range: both arrive, in order.
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(LoggedWrites(log), reg::kCh2Range) >= 0, 5000);
+    auto writes = LoggedWrites(log);
+    QVERIFY(IndexOf(writes, reg::kCh1Range) >= 0);
+    QVERIFY(IndexOf(writes, reg::kCh1Range) < IndexOf(writes, reg::kCh2Range));
+
+    // Eight GPIO clicks in a row while slow replies hold the link up.
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(LoggedWrites(log).size() > writes.size(), 5000);
+    for (int line = 0; line < 8; ++line) {
+        QTest::mouseClick(p.Get<QCheckBox>(qPrintable(QStringLiteral("CheckBoxD%1").arg(line))),
+                          Qt::LeftButton);
+    }
+    const int last = reg::kGpioOutput + 7;
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(LoggedWrites(log), last) >= 0, 10000);
+    writes = LoggedWrites(log);
+    std::vector<std::pair<int, int>> gpio;
+    for (const auto& w : writes) {
+        if (w.first >= reg::kGpioOutput && w.first <= last) {
+            gpio.push_back(w);
+        }
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int line = 0; line < 8; ++line) {
+        expected.emplace_back(reg::kGpioOutput + line, 1);
+    }
+    QCOMPARE(gpio, expected);
+    QVERIFY(!p.Get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("异常")));
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(false);
+}
+
+void ProgramSimTest::hostNameInTheAddressBox() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("requests.log"));
+    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kHostNameSimUdpPort),
+                   QStringLiteral("--log"), log});
+    QVERIFY(sim.Ready("udp"));
+    WholeProgram p(NetworkIni(dir, QStringLiteral("localhost")), UdpPort(kHostNameSimUdpPort));
+    auto* box = p.Get<QLineEdit>("EditVantrelIPAddr");
+    QCOMPARE(box->text(), QStringLiteral("localhost"));
+    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.link.inbox.Settings().resolvedAddress, loopback, 5000);
+    // What start-up queued went out once the name was known.
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(LoggedWrites(log), reg::kCh2Range) >= 0, 5000);
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= 2, 10000);
+    // Requests waited for the lookup instead of failing.
+    QVERIFY(!p.Get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("异常")));
+
+    // A literal is the address at once; a name's address only for that name.
+    box->setText(QStringLiteral("127.0.0.7"));
+    QCOMPARE(p.link.inbox.Settings().resolvedAddress, QHostAddress(QStringLiteral("127.0.0.7")));
+    box->setText(QStringLiteral("localhost"));
+    QVERIFY(p.link.inbox.Settings().resolvedAddress.isNull());
+    QVERIFY(p.link.inbox.Settings().addressLookupPending);
+    box->setText(QStringLiteral("127.0.0.5"));
+    QTest::qWait(200);  // a late answer for "localhost" must change nothing
+    QCOMPARE(p.link.inbox.Settings().resolvedAddress, QHostAddress(QStringLiteral("127.0.0.5")));
+    QCOMPARE(p.link.inbox.Settings().ipAddress, QStringLiteral("127.0.0.5"));
+
+    box->setText(QStringLiteral("localhost"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.link.inbox.Settings().resolvedAddress, loopback, 5000);
+    const int before = p.plotted;
+    QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= before + 2, 10000);
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(false);
 }
 
 QTEST_MAIN(ProgramSimTest)

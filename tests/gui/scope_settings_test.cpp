@@ -1,9 +1,6 @@
 // The oscilloscope page's capture settings: the block sent at once, the
 // single registers queued, and the axes the ranges and modes set.
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include <QComboBox>
@@ -145,32 +142,17 @@ void ScopeSettingsTest::highSideCurrentModeAndBack() {
     QCOMPARE(frames.size(), std::size_t{1});
     QCOMPARE(WriteWords(frames[0], reg::kCaptureSettingsBlock).at(0), std::uint16_t{1});
 
-    // The link takes queued tasks as they come, as the sequencer's idle step does.
-    std::atomic<bool> stop{false};
-    std::mutex m;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> taken;
-    std::thread consumer([&] {
-        vantrel::QueuedTask task;
-        std::vector<std::uint8_t> file;
-        while (!stop.load()) {
-            if (p.link.inbox.TakeTask(task, file)) {
-                std::lock_guard lock(m);
-                taken.emplace_back(task.QueuedRegister, task.QueuedValue);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    });
-    const auto takenCount = [&] {
-        std::lock_guard lock(m);
-        return taken.size();
-    };
+    // Back: both ranges wait for the link, CH1 first, with no link taking them meanwhile.
     p.Get<QComboBox>("ComboBoxDSO_Mode")->setCurrentIndex(0);
-    QTRY_VERIFY_WITH_TIMEOUT(takenCount() >= 2, 2000);
-    stop = true;
-    consumer.join();
-    QCOMPARE(taken.size(), std::size_t{2});
-    QCOMPARE(taken[0], std::make_pair(reg::kCh1Range, std::uint16_t{2}));
-    QCOMPARE(taken[1], std::make_pair(reg::kCh2Range, std::uint16_t{4}));
+    auto task = p.Task();
+    QVERIFY(task.has_value());
+    QCOMPARE(std::make_pair(task->QueuedRegister, task->QueuedValue),
+             std::make_pair(reg::kCh1Range, std::uint16_t{2}));
+    task = p.Task();
+    QVERIFY(task.has_value());
+    QCOMPARE(std::make_pair(task->QueuedRegister, task->QueuedValue),
+             std::make_pair(reg::kCh2Range, std::uint16_t{4}));
+    QVERIFY(!p.Task().has_value());
     QVERIFY(p.Get<QGroupBox>("Radio_CH1Gain")->isEnabled());
     QVERIFY(p.Get<QGroupBox>("Radio_CH2Gain")->isEnabled());
     QCOMPARE(chart->yAxis->label(), QStringLiteral("(V)"));

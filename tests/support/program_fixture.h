@@ -57,12 +57,13 @@ struct WindowFixture {
     void DrainTasks() {
         vantrel::QueuedTask task;
         std::vector<std::uint8_t> file;
-        link.inbox.TakeTask(task, file);
+        while (link.inbox.TakeTask(task, file)) {
+        }
         vantrel::AtOnceFrame f;
         while (link.inbox.TakeAtOnce(f)) {
         }
     }
-    // The queued task, if one waits, taken as the sequencer takes it.
+    // The oldest queued task, if one waits, taken as the sequencer takes it.
     std::optional<vantrel::QueuedTask> Task() {
         vantrel::QueuedTask task;
         std::vector<std::uint8_t> file;
@@ -88,8 +89,14 @@ struct WindowFixture {
 };
 
 struct WholeProgram {
-    explicit WholeProgram(const QString& iniPath) {
+    // `beforeLink` sees the main window after its start-up and before the
+    // communication thread starts (what start-up queued still waits).
+    explicit WholeProgram(const QString& iniPath,
+                          const std::function<void(TForm1&)>& beforeLink = {}) {
         form1 = std::make_unique<TForm1>(link, iniPath);
+        if (beforeLink) {
+            beforeLink(*form1);
+        }
         formCalib = std::make_unique<TFormCalib>(link, *form1);
         form1->SetCalibForm(formCalib.get());
         formTcp = std::make_unique<TFormTcp>(link, *form1, *formCalib);
