@@ -50,6 +50,10 @@ class CommLoop final : private FrameOutput {
     void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
     void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
 
+    // Before every request: empties the input of the selected transport and
+    // RxBuffer (counting what was there as stale) and records the shape of
+    // the reply the request asks for.
+    void BeginRequest(const std::uint8_t* bytes, std::size_t length, bool broadcast);
     // Takes the program's latest snapshot when it has published a new one.
     void RefreshSettings();
     void SerialCommands();

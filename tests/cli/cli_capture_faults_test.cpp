@@ -30,8 +30,8 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
         RunCli({QStringLiteral("--udp"), Udp(32015), QStringLiteral("capture"),
                 QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_EQ(r.err, QStringLiteral(
-                         "no answer from 127.0.0.1:32015 to 0x4000 in capture 1: run given up\n"));
+    EXPECT_EQ(r.err, QStringLiteral("no good reply from 127.0.0.1:32015 to 0x4000 in capture 1 (4 "
+                                    "tries): run given up\n"));
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
 }

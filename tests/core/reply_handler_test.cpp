@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "link/expected_reply.h"
 #include "link/read_decoder.h"
 #include "link/reply_handler.h"
 
@@ -38,6 +39,21 @@ struct HandlerTest : ::testing::Test {
     void Pending(std::uint16_t r, std::uint16_t count) {
         state.PendingRegister = r;
         state.PendingCount = count;
+    }
+    // `request` goes out, as the link sends it: the in-flight record, an
+    // empty buffer and the shape of its reply.
+    void Sent(const Bytes& request) {
+        if (request[1] == reg::kFnReadHolding) {
+            Pending(frame::ReadU16BE(&request[2]), frame::ReadU16BE(&request[4]));
+        }
+        state.ReplyReceived = false;
+        state.RxLength = 0;
+        state.Expected = ExpectReplyTo(request.data(), request.size(), false);
+    }
+    void FeedDatagram(const Bytes& b) {
+        std::copy(b.begin(), b.end(), state.RxBuffer.begin());
+        state.RxLength = static_cast<std::uint32_t>(b.size());
+        handler.ProcessReceived(ReplyHandler::Input::Datagram);
     }
 
     LinkState state;
@@ -294,29 +310,119 @@ TEST_F(HandlerTest, WriteAcksInTheCalibrationRangeAreLogged) {
     EXPECT_EQ(events.acks.back().reg, 0x0180);
 }
 
-TEST_F(HandlerTest, LateReplyIsDecodedAgainstTheNewerRequest) {
-    Bytes gpio(48, 0);
-    gpio[1] = 0x01;
-    Pending(reg::kGpioMeterBlock, reg::kGpioMeterCount);
-    Feed(ReadReply(gpio));
-    EXPECT_EQ(events.gpioBlocks.size(), 1u);
-
-    // A new request went out before the old reply came: the reply is read as
-    // the answer to the new one, whose check it fails.
-    Pending(reg::kAdcBlock, reg::kAdcCount);
-    state.ReplyReceived = false;
-    Feed(ReadReply(gpio));
-    EXPECT_TRUE(state.ReplyReceived);
-    EXPECT_EQ(events.gpioBlocks.size(), 1u);
-    EXPECT_TRUE(events.adcBlocks.empty());
-
-    Bytes adc;
-    for (int i = 0; i < 9; ++i) {
-        PutFloat(adc, 100.0f + static_cast<float>(i));
+// A reply is checked against the request in flight; one that does not fit
+// it (late, duplicated, out of turn) answers nothing and is counted.
+TEST_F(HandlerTest, OnlyTheReplyToTheRequestInFlightCompletesIt) {
+    const Bytes gpio = ReadReply(Bytes(48, 0));
+    const Bytes wave = ReadReply(WaveData(0, 1, 512));
+    struct Case {
+        const char* name;
+        Bytes request;
+        Bytes reply;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"03H of the length asked for", ReadRequest(reg::kGpioMeterBlock, 24), gpio, true},
+        {"03H of another length", ReadRequest(reg::kAdcBlock, 18), gpio, false},
+        {"wave block for a short read", ReadRequest(reg::kGpioMeterBlock, 24), wave, false},
+        {"wave block for a wave read", ReadRequest(reg::kWaveCh1 + 1, 512), wave, true},
+        {"wave block for a write", WriteRequest(reg::kCaptureTrigger, 1), wave, false},
+        {"06H echo", WriteRequest(0x0081, 7), WriteSingleAck(0x0081, 7), true},
+        {"06H of another value", WriteRequest(0x0081, 7), WriteSingleAck(0x0081, 8), false},
+        {"06H of another register", WriteRequest(0x0081, 7), WriteSingleAck(0x0082, 7), false},
+        {"10H echo", WriteBlock(0x0180, {1, 2}), WithCrc({0x01, 0x10, 0x01, 0x80, 0x00, 0x02}),
+         true},
+        {"10H of another count", WriteBlock(0x0180, {1, 2}),
+         WithCrc({0x01, 0x10, 0x01, 0x80, 0x00, 0x03}), false},
+        {"65H for a 65H", LuaCommand("x=1"), WithCrc({0x01, 0x65, 0x00}), true},
+        {"65H for a read", ReadRequest(reg::kGpioMeterBlock, 24), WithCrc({0x01, 0x65, 0x00}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent(c.request);
+        events.gpioBlocks.clear();
+        const std::uint32_t stale = state.StaleReplies;
+        Feed(c.reply);
+        EXPECT_EQ(state.ReplyReceived, c.expected);
+        EXPECT_EQ(state.StaleReplies, stale + (c.expected ? 0 : 1));
+        EXPECT_EQ(state.RxLength, 0u);
+        // Not decoded against a register it does not belong to.
+        EXPECT_EQ(events.gpioBlocks.size(), c.expected && c.reply == gpio ? 1u : 0u);
     }
-    Feed(ReadReply(adc));
-    ASSERT_EQ(events.adcBlocks.size(), 1u);
-    EXPECT_EQ(events.adcBlocks[0][6], 106.0f);
+    // An acknowledgement names what it acknowledges: still reported.
+    Sent(ReadRequest(reg::kGpioMeterBlock, 24));
+    events.acks.clear();
+    Feed(WriteSingleAck(0xC0C0, 5));
+    ASSERT_EQ(events.acks.size(), 1u);
+    EXPECT_EQ(events.acks[0].reg, 0xC0C0);
+    EXPECT_FALSE(state.ReplyReceived);
+}
+
+// Serial pieces of a long reply: a piece whose last two bytes happen to be
+// the CRC of the bytes before them is not a frame of its own.
+TEST_F(HandlerTest, PieceThatLooksLikeAFrameDoesNotEndALongRead) {
+    Bytes data(1024, 0x11);
+    const Bytes head = WithCrc({0x01, 0x03, 0x00, data[0], data[1]});
+    data[2] = head[5];
+    data[3] = head[6];
+    const Bytes reply = ReadReply(data);
+    ASSERT_TRUE(frame::CrcValid(reply.data(), 7));
+    Sent(ReadRequest(reg::kWaveCh1, 512));
+    const auto pieces = Pieces(reply, 7);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        Feed(pieces[i]);
+        ASSERT_FALSE(state.ReplyReceived) << "after piece " << i;
+    }
+    Feed(pieces.back());
+    EXPECT_TRUE(state.ReplyReceived);
+    EXPECT_EQ(state.RxLength, 0u);
+    EXPECT_EQ(state.StaleReplies, 0u);
+}
+
+// What can no longer become the reply in flight is dropped at once, so the
+// acknowledgement that follows it is not stuck behind it.
+TEST_F(HandlerTest, BytesThatCannotBecomeTheAwaitedReplyAreNotKept) {
+    const Bytes wave = ReadReply(WaveData(0, 3, 512));
+    struct Case {
+        const char* name;
+        Bytes request;
+        Bytes junk;
+        bool datagram;
+    };
+    const Case cases[] = {
+        {"serial: a header promising 245 bytes during a write",
+         WriteRequest(0x0081, 1),
+         {0x01, 0x03, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         false},
+        {"serial: the start of a wave block during a write", WriteRequest(0x0081, 1),
+         Trim(wave, 100), false},
+        {"datagram: the start of the wave block awaited", ReadRequest(reg::kWaveCh1 + 3, 512),
+         Trim(wave, 100), true},
+        {"datagram: a header promising 245 bytes",
+         WriteRequest(0x0081, 1),
+         {0x01, 0x03, 0xF0, 0x00, 0x00, 0x00},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent(c.request);
+        const std::uint32_t stale = state.StaleReplies;
+        if (c.datagram) {
+            FeedDatagram(c.junk);
+        } else {
+            Feed(c.junk);
+        }
+        EXPECT_EQ(state.RxLength, 0u);
+        EXPECT_EQ(state.StaleReplies, stale + 1);
+        EXPECT_FALSE(state.ReplyReceived);
+    }
+    // The start of the reply in flight does wait for the next serial read.
+    Sent(ReadRequest(reg::kWaveCh1 + 3, 512));
+    Feed(Trim(wave, 100));
+    EXPECT_EQ(state.RxLength, 100u);
+    Feed(Bytes(wave.begin() + 100, wave.end()));
+    EXPECT_TRUE(state.ReplyReceived);
 }
 
 TEST_F(HandlerTest, OtherReadsAreReportedWithTheirRegister) {
@@ -382,13 +488,30 @@ TEST_F(HandlerTest, SampleFramesAreStoredWithoutCompletingARequest) {
     EXPECT_EQ(state.RxLength, 0u);
 }
 
-TEST_F(HandlerTest, SerialTextBecomesLinesAndTheUnfinishedLineIsDropped) {
-    const std::string text = "ok 1\r\n\xb2\xe2\xca\xd4\npartial";
-    std::copy(text.begin(), text.end(), state.EchoBuffer.begin());
-    state.EchoLength = static_cast<std::uint32_t>(text.size());
-    handler.SerialTextEcho();
+// Serial text: lines end at a line feed; the start of a line waits for the
+// read that finishes it, up to a bound where it is shown as it is.
+TEST_F(HandlerTest, SerialTextBecomesLinesAcrossReads) {
+    const auto echo = [&](const std::string& text) {
+        std::copy(text.begin(), text.end(), state.EchoBuffer.begin() + state.EchoLength);
+        state.EchoLength += static_cast<std::uint32_t>(text.size());
+        handler.SerialTextEcho();
+    };
+    echo("ok 1\r\n\xb2\xe2\xca\xd4\nhello ");
     EXPECT_EQ(events.serialLines,
               (std::vector<QString>{QStringLiteral("ok 1\r"), QStringLiteral("测试")}));
+    EXPECT_EQ(state.EchoLength, 6u);
+    echo("world\nnext");
+    EXPECT_EQ(events.serialLines.back(), QStringLiteral("hello world"));
+    EXPECT_EQ(state.EchoLength, 4u);
+
+    events.serialLines.clear();
+    state.EchoLength = 0;
+    const std::string longLine(ReplyHandler::kEchoLineLimit - 1, 'a');
+    echo(longLine);
+    EXPECT_TRUE(events.serialLines.empty());
+    echo("bc");
+    ASSERT_EQ(events.serialLines.size(), 1u);
+    EXPECT_EQ(events.serialLines[0], QString::fromStdString(longLine + "bc"));
     EXPECT_EQ(state.EchoLength, 0u);
 }
 
