@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,21 +54,37 @@ TEST(CliOverUdp, CaptureSendsALostSetUpWriteAgain) {
     EXPECT_EQ(relay.Dropped(), 1);
 }
 
-// The stamps of every sample in a capture's CSV file.
-std::set<int> StampsIn(const QString& path) {
+struct CsvCapture {
+    std::set<int> stamps;  // of every sample
+    // Whether a 256-sample block of a channel repeats another one: the
+    // simulator's noise never does, a reply taken twice does.
+    bool repeatedBlock = false;
+};
+
+CsvCapture ReadCsv(const QString& path) {
     QFile f(path);
-    std::set<int> stamps;
+    CsvCapture c;
     if (!f.open(QIODevice::ReadOnly)) {
-        return stamps;
+        return c;
     }
     f.readLine();  // the header
+    std::vector<float> channels[2];
     while (!f.atEnd()) {
         const QList<QByteArray> cells = f.readLine().trimmed().split(',');
-        for (int i = 1; i < cells.size(); ++i) {
-            stamps.insert(vantrel::sim::CaptureEngine::StampOf(cells[i].toFloat()));
+        for (int i = 1; i < cells.size() && i <= 2; ++i) {
+            const float v = cells[i].toFloat();
+            c.stamps.insert(vantrel::sim::CaptureEngine::StampOf(v));
+            channels[i - 1].push_back(v);
         }
     }
-    return stamps;
+    std::set<std::vector<float>> blocks;
+    for (const auto& samples : channels) {
+        for (std::size_t b = 0; b + 256 <= samples.size(); b += 256) {
+            const auto first = samples.begin() + static_cast<std::ptrdiff_t>(b);
+            c.repeatedBlock = !blocks.emplace(first, first + 256).second || c.repeatedBlock;
+        }
+    }
+    return c;
 }
 
 struct SpoiledReply {
@@ -79,8 +96,8 @@ struct SpoiledReply {
 class CliSpoiledReply : public ::testing::TestWithParam<SpoiledReply> {};
 
 // The capture the spoiled reply hit is fetched again; the one written out
-// is made of one capture's samples only, and the run takes no longer than
-// a time-out more.
+// is made of one capture's samples only, each block once, and the run
+// takes no longer than a time-out more.
 TEST_P(CliSpoiledReply, CaptureWrittenOutIsFromOneCapture) {
     const SpoiledReply c = GetParam();
     // A port pair of its own: the simulator's, and the relay's 10 above it.
@@ -101,7 +118,9 @@ TEST_P(CliSpoiledReply, CaptureWrittenOutIsFromOneCapture) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 1")) << r.out.toStdString();
     EXPECT_EQ(relay.Dropped(), 1);
-    EXPECT_EQ(StampsIn(csv).size(), 1u);
+    const CsvCapture written = ReadCsv(csv);
+    EXPECT_EQ(written.stamps.size(), 1u);
+    EXPECT_FALSE(written.repeatedBlock);
     EXPECT_LT(took.elapsed(), 10000);
 }
 
