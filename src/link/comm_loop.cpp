@@ -99,10 +99,10 @@ void CommLoop::BeginRequest(const std::uint8_t* bytes, std::size_t length, bool 
                 stale = true;
             }
         } else {
-            QHostAddress sender;
             for (int i = 0;
-                 i < kDrainReads && udp_.Receive(staging_.data(), kStagingSize, &sender) > 0; ++i) {
-                stale = stale || sender.isEqual(address_, QHostAddress::TolerantConversion);
+                 i < kDrainReads && udp_.Receive(staging_.data(), kStagingSize, &drainSender_) > 0;
+                 ++i) {
+                stale = stale || drainSender_.isEqual(address_, QHostAddress::TolerantConversion);
             }
         }
     } catch (const std::exception&) {
@@ -188,11 +188,13 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
         }
         if (serial_.IsOpen()) {
             const std::size_t e = serial_.Read(echoStaging_.data(), kSerialReadSize);
+            // Only new text can finish a line: the start of one waits in
+            // EchoBuffer without being walked again on every pass.
             if (e > 0) {
                 got = Received::Bytes;
+                Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
+                replies_.SerialTextEcho();
             }
-            Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
-            replies_.SerialTextEcho();
         }
     } catch (const std::exception&) {
         events_.LogLine(LogTarget::Main, QStringLiteral("读取数据异常"));

@@ -90,6 +90,7 @@ class CommLoop final : private FrameOutput {
     std::optional<quint16> port_;  // settings_.portText as a number, when it is one
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;
+    QHostAddress drainSender_;  // kept, so that a drain before a send allocates nothing
     AtOnceFrame atOnce_;
     bool atOnceWaiting_ = false;
     bool stalled_ = false;

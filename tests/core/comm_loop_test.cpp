@@ -169,9 +169,14 @@ TEST_F(CommLoopTest, LongRepliesArriveOverSerialInPieces) {
 
 TEST_F(CommLoopTest, SerialTextIsEchoedWhileTheNetworkIsSelected) {
     h.serial.open = true;
-    h.serial.Deliver({'h', 'i', '\n', 'x'});
+    h.serial.Deliver({'h', 'i', '\n', 'h', 'e', 'l', 'l', 'o', ' '});
     h.Run(2);
     EXPECT_EQ(h.events.serialLines, std::vector<QString>{QStringLiteral("hi")});
+    // A line split over two reads keeps its start.
+    h.serial.Deliver({'w', 'o', 'r', 'l', 'd', '\n'});
+    h.Run(2);
+    EXPECT_EQ(h.events.serialLines,
+              (std::vector<QString>{QStringLiteral("hi"), QStringLiteral("hello world")}));
 }
 
 TEST_F(CommLoopTest, IdlePassesWaitForInput) {
