@@ -21,6 +21,9 @@ constexpr int kMaxCaptures = 1000000;
 // A set-up write the link gave up (its request or acknowledgement lost) is
 // sent again this many times in all: one lost datagram must not end a run.
 constexpr int kSetupAttempts = 3;
+// A capture the link discarded (a request unanswered in time, a reply out
+// of turn) is fetched again; this many discards in a row end the run.
+constexpr int kCaptureAttempts = 4;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
 // "capture N of K" on stderr, rewritten in place, when stderr is a terminal:
@@ -179,27 +182,34 @@ int RunCapture(const QStringList& args, Session& session) {
     session.Publish(settings);
     Reports& got = session.Got();
     Progress progress(count);
+    int discardsInRow = 0;
     while (!got.capturesDone) {
         const int before = got.captures;
+        const int discardedBefore = got.discarded;
         session.RestartDeadline();
         const bool progressed = session.WaitUntil([&] {
             return got.captures != before || got.capturesDone || got.exception.has_value() ||
-                   got.abandoned.has_value();
+                   got.discarded != discardedBefore;
         });
-        if (got.exception || got.abandoned || !progressed) {
+        discardsInRow = got.captures != before ? 0 : discardsInRow;
+        discardsInRow += got.discarded - discardedBefore;
+        const bool givenUp = discardsInRow >= kCaptureAttempts;
+        if (got.exception || givenUp || !progressed) {
             progress.End();
         }
         if (got.exception) {
             return session.Fail(Session::End::Exception,
                                 QStringLiteral("during capture %1").arg(before + 1), 0);
         }
-        if (got.abandoned) {
-            // Reported before the captures that followed it: none of them is
-            // written out or counted as good.
-            PrintError(QStringLiteral("no answer from %1 to %2 in capture %3: run given up")
+        if (givenUp) {
+            // Only captures made of their own replies count; none of the
+            // discarded ones is written out.
+            PrintError(QStringLiteral("no good reply from %1 to %2 in capture %3 (%4 tries): run "
+                                      "given up")
                            .arg(session.GetTarget().Describe(),
                                 QString::asprintf("0x%04X", unsigned{got.abandoned->reg}))
-                           .arg(got.abandoned->capture));
+                           .arg(got.abandoned->capture)
+                           .arg(discardsInRow));
             return kExitFailed;
         }
         if (!progressed) {

@@ -129,13 +129,12 @@ void CliEvents::CaptureAbandoned(std::uint16_t reg) {
     if (captureGoal_.load(std::memory_order_acquire) == 0) {
         return;
     }
-    // The samples of that capture are gone, and a reply that comes in late
-    // may yet be taken for a later request: none of this run is kept.
+    // None of that capture's samples are handed on; the link starts the
+    // next one by itself.
     const int capture = captured_.load(std::memory_order_relaxed) + 1;
     Post([s = &session_, reg, capture] {
-        if (!s->Got().abandoned) {
-            s->Got().abandoned = Reports::Abandoned{reg, capture};
-        }
+        s->Got().abandoned = Reports::Abandoned{reg, capture};
+        ++s->Got().discarded;
     });
 }
 

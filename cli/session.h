@@ -51,13 +51,15 @@ struct Reports {
     bool luaAcknowledged = false;  // the instrument acknowledged a Lua command (65H)
     int captures = 0;
     bool capturesDone = false;
-    // Set when the link gave a capture up: its register that went unanswered
-    // and the capture it belonged to.
+    // The last capture the link gave up: the register whose request went
+    // unanswered in time or was answered out of turn, and the capture it
+    // belonged to; `discarded` counts them all.
     struct Abandoned {
         std::uint16_t reg = 0;
         int capture = 0;
     };
     std::optional<Abandoned> abandoned;
+    int discarded = 0;
     std::chrono::steady_clock::time_point lastCapture;
     // The firmware upgrade's reports, in the order they came.
     struct Upgrade {

@@ -20,11 +20,17 @@ class CaptureHandOver {
     // Samples per channel of the capture (the depth when it was fetched).
     int Depth() const { return depth_; }
 
+    // Captures the link fetched and threw away, unshown: one of their
+    // requests went unanswered in time or a reply came out of turn.
+    unsigned Discarded() const { return discarded_.load(std::memory_order_relaxed); }
+
     // Communication thread only.
     void Publish(const std::vector<float>& ch1, const std::vector<float>& ch2, int depth);
+    void CountDiscarded() { discarded_.fetch_add(1, std::memory_order_relaxed); }
 
   private:
     std::atomic<bool> ready_{false};
+    std::atomic<unsigned> discarded_{0};
     std::vector<float> ch1_;
     std::vector<float> ch2_;
     int depth_ = 0;

@@ -12,6 +12,9 @@ constexpr std::size_t kSerialReadSize = 2048;
 constexpr unsigned long kClosedPortPauseMs = 100;
 const QString kReadFailed = QStringLiteral("读取数据异常");
 const QString kStepFailed = QStringLiteral("执行UserCmd异常");
+// Reads that empty the input before a request; bounded, as a peer that
+// floods the port must not hold the link.
+constexpr int kDrainReads = 64;
 
 bool ScanInProgress(std::int32_t step) {
     return step == kTaskScan || step == kTaskScan + 1;
@@ -80,6 +83,7 @@ quint16 CommLoop::Port() const {
 
 void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
     if (settings_.UsesSerial()) {
+        BeginRequest(bytes, length, false);
         serial_.Write(bytes, length);
         ++framesSent_;
         return;
@@ -88,6 +92,7 @@ void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
     if (address_.isNull()) {
         throw LinkError("'" + settings_.ipAddress.toStdString() + "' is not an IP address");
     }
+    BeginRequest(bytes, length, false);
     udp_.SendTo(address_, port, bytes, length);
     ++framesSent_;
 }
@@ -98,8 +103,37 @@ void CommLoop::BroadcastFrame(const std::uint8_t* bytes, std::size_t length) {
     if (broadcast.isNull()) {
         throw LinkError("'" + settings_.broadcastAddress.toStdString() + "' is not an IP address");
     }
+    BeginRequest(bytes, length, true);
     udp_.SendTo(broadcast, port, bytes, length);
     ++framesSent_;
+}
+
+void CommLoop::BeginRequest(const std::uint8_t* bytes, std::size_t length, bool broadcast) {
+    // Whatever waits now answers an earlier request, or none: taken after
+    // the send it would pass for this request's reply.
+    bool stale = state_.RxLength != 0;
+    try {
+        if (settings_.UsesSerial()) {
+            for (int i = 0; i < kDrainReads && serial_.Read(staging_.data(), kSerialReadSize) > 0;
+                 ++i) {
+                stale = true;
+            }
+        } else {
+            for (int i = 0;
+                 i < kDrainReads && udp_.Receive(staging_.data(), kStagingSize, &drainSender_) > 0;
+                 ++i) {
+                stale = stale || drainSender_.isEqual(address_, QHostAddress::TolerantConversion);
+            }
+        }
+    } catch (const std::exception&) {
+        // A receive that fails is the receive part's to report; the request
+        // still goes out.
+    }
+    if (stale) {
+        ++state_.StaleReplies;
+    }
+    state_.RxLength = 0;
+    state_.Expected = ExpectReplyTo(bytes, length, broadcast);
 }
 
 void CommLoop::Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
@@ -202,19 +236,25 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             got = Received::Bytes;
         }
         // Replies come from the instrument; during a scan, from anyone.
+        // A datagram stands alone: it is a whole frame (or scan records) or
+        // junk, never the continuation of an earlier one.
         if (n > 0 && n < kStagingSize &&
             (sender.isEqual(address_, QHostAddress::TolerantConversion) ||
              ScanInProgress(state_.SeqStep))) {
+            state_.RxLength = 0;
             Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
-            replies_.ProcessReceived();
+            replies_.ProcessReceived(ReplyHandler::Input::Datagram);
+            state_.RxLength = 0;
         }
         if (serial_.IsOpen()) {
             const std::size_t e = serial_.Read(echoStaging_.data(), kSerialReadSize);
+            // Only new text can finish a line: the start of one waits in
+            // EchoBuffer without being walked again on every pass.
             if (e > 0) {
                 got = Received::Bytes;
+                Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
+                replies_.SerialTextEcho();
             }
-            Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
-            replies_.SerialTextEcho();
         }
     } catch (const std::exception&) {
         LogFailure(readFailures_, kReadFailed);

@@ -58,6 +58,10 @@ class CommLoop final : private FrameOutput {
     void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
     void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
 
+    // Before every request: empties the input of the selected transport and
+    // RxBuffer (counting what was there as stale) and records the shape of
+    // the reply the request asks for.
+    void BeginRequest(const std::uint8_t* bytes, std::size_t length, bool broadcast);
     // Takes the program's latest snapshot when it has published a new one.
     void RefreshSettings();
     void SerialCommands();
@@ -101,6 +105,7 @@ class CommLoop final : private FrameOutput {
     std::optional<quint16> port_;  // settings_.portText as a number, when it is one
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;
+    QHostAddress drainSender_;  // kept, so that a drain before a send allocates nothing
     AtOnceFrame atOnce_;
     bool atOnceWaiting_ = false;
     bool stalled_ = false;

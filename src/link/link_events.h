@@ -53,8 +53,10 @@ class LinkEvents {
 
     // A capture is in the hand-over and WaveReady is set.
     virtual void CaptureReady();
-    // The waveform cycle gave the capture it was fetching up: the request
-    // for `reg` (the capture start or a wave block) went unanswered in time.
+    // The waveform cycle threw the capture it was fetching away, unshown:
+    // the request for `reg` (the capture start, a wave block, or the live
+    // read that proves the capture) went unanswered in time, or a reply out
+    // of turn came while it was awaited. CaptureHandOver counts them.
     virtual void CaptureAbandoned(std::uint16_t reg);
     // A task ended: answered, or given up after its time-out.
     virtual void TaskFinished(std::int32_t taskCode, bool answered);

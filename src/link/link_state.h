@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "link/expected_reply.h"
 #include "link/modbus_frame.h"
 #include "link/queued_task.h"
 
@@ -22,6 +23,12 @@ struct LinkState {
     std::uint16_t PendingCount = 0;
     std::array<std::uint16_t, kWordSlots> PendingWords{};
     bool ReplyReceived = false;
+    // The shape of the reply the request in flight asks for; set at every send.
+    ExpectedReply Expected;
+    // Replies that were not the one awaited: out of turn, duplicated, late
+    // or cut short, and input found waiting when a request went out. Only
+    // ever counts up; a capture compares it before and after.
+    std::uint32_t StaleReplies = 0;
 
     std::array<std::uint8_t, kRxBufferSize> RxBuffer{};
     std::uint32_t RxLength = 0;

@@ -133,64 +133,116 @@ bool ReplyHandler::AwaitingLongRead() const {
            s_.RxBuffer[1] == reg::kFnReadHolding && s_.RxBuffer[2] == (dataBytes & 0xFF);
 }
 
-void ReplyHandler::ProcessReceived() {
+void ReplyHandler::ProcessReceived(Input input) {
     if (s_.RxLength == 0) {
         return;
     }
+    const bool datagram = input == Input::Datagram;
+    const ExpectedReply& expected = s_.Expected;
     try {
         std::uint8_t* rx = s_.RxBuffer.data();
-        if (CrcValid(rx, s_.RxLength)) {
-            DispatchFrame(rx, s_.RxLength);
+        // A serial read may end anywhere inside the awaited reply. Its bytes
+        // so far are not a frame, whatever their CRC happens to come to: one
+        // piece in 65536 passes the check by chance.
+        const bool awaitingRest = !datagram && expected.checked && expected.length != 0 &&
+                                  s_.RxLength < expected.length &&
+                                  MayBecomeExpectedReply(expected, rx, s_.RxLength);
+        if (!awaitingRest && CrcValid(rx, s_.RxLength)) {
+            Take(rx, s_.RxLength);
             s_.RxLength = 0;
             return;
         }
-        // Scan answers: MAC-prefixed records back to back. The start of a long
-        // read that is still arriving is not taken for one.
-        if (s_.RxLength >= kBroadcastRecord &&
+        // Scan answers: MAC-prefixed records back to back, only ever awaited
+        // after a broadcast. The start of a long read that is still arriving
+        // is not taken for one.
+        if (!expected.checked && s_.RxLength >= kBroadcastRecord &&
             CrcValid(rx + kMacPrefix, kBroadcastRecord - kMacPrefix) && !AwaitingLongRead()) {
-            const std::size_t records = s_.RxLength / kBroadcastRecord;
-            for (std::size_t r = 0; r < records; ++r) {
-                const std::uint8_t* f = rx + r * kBroadcastRecord + kMacPrefix;
-                constexpr std::size_t len = kBroadcastRecord - kMacPrefix;
-                if (!CrcValid(f, len)) {
-                    continue;
-                }
-                switch (f[1]) {
-                    case reg::kFnReadHolding:
-                        DecodeReadReply(f, len);
-                        s_.ReplyReceived = true;
-                        break;
-                    case reg::kFnWriteSingle:
-                        ReportWriteSingleAck(f);
-                        s_.ReplyReceived = true;
-                        break;
-                    case reg::kFnWriteMultiple:
-                        ReportWriteMultipleAck(f, f[1]);
-                        s_.ReplyReceived = true;
-                        break;
-                    default:
-                        break;
-                }
-            }
-            s_.RxLength = 0;
+            TakeBroadcastRecords();
             return;
         }
         if (rx[0] != reg::kSlaveAddress) {
-            s_.RxLength = 0;
+            Discard();
             return;
         }
         int r = NextFrameLength(rx, s_.RxLength, s_.PendingCount);
         while (r > 0) {
-            DispatchFrame(rx, static_cast<std::size_t>(r));
+            Take(rx, static_cast<std::size_t>(r));
             s_.RxLength -= static_cast<std::uint32_t>(r);
             std::memmove(rx, rx + r, s_.RxLength);
             r = s_.RxLength == 0 ? 0 : NextFrameLength(rx, s_.RxLength, s_.PendingCount);
         }
-        if (r < 0) {
-            s_.RxLength = 0;
+        // What is left waits for the next read only if it can still become
+        // the reply in flight. A datagram is never continued: the rest of
+        // one is junk, and kept it would swallow every later reply.
+        if (r < 0 ||
+            (s_.RxLength > 0 && (datagram || !MayBecomeExpectedReply(expected, rx, s_.RxLength)))) {
+            Discard();
         }
     } catch (const std::exception&) {
         events_.LogLine(LogTarget::Main, QStringLiteral("分析数据异常"));
+    }
+}
+
+void ReplyHandler::Discard() {
+    s_.RxLength = 0;
+    ++s_.StaleReplies;
+}
+
+void ReplyHandler::TakeBroadcastRecords() {
+    const std::uint8_t* rx = s_.RxBuffer.data();
+    const std::size_t records = s_.RxLength / kBroadcastRecord;
+    for (std::size_t r = 0; r < records; ++r) {
+        const std::uint8_t* f = rx + r * kBroadcastRecord + kMacPrefix;
+        constexpr std::size_t len = kBroadcastRecord - kMacPrefix;
+        if (!CrcValid(f, len)) {
+            continue;
+        }
+        switch (f[1]) {
+            case reg::kFnReadHolding:
+                DecodeReadReply(f, len);
+                s_.ReplyReceived = true;
+                break;
+            case reg::kFnWriteSingle:
+                ReportWriteSingleAck(f);
+                s_.ReplyReceived = true;
+                break;
+            case reg::kFnWriteMultiple:
+                ReportWriteMultipleAck(f, f[1]);
+                s_.ReplyReceived = true;
+                break;
+            default:
+                break;
+        }
+    }
+    s_.RxLength = 0;
+}
+
+void ReplyHandler::Take(const std::uint8_t* f, std::size_t length) {
+    const std::uint8_t function = f[1];
+    // Exception replies and sample frames answer no step; they are handled
+    // whenever they come.
+    if ((function & reg::kFnException) != 0 || function == reg::kFnSampleData ||
+        IsExpectedReply(s_.Expected, f, length)) {
+        DispatchFrame(f, length);
+        return;
+    }
+    // Not the reply in flight: a read reply would be decoded against the
+    // wrong register, so it is dropped. An acknowledgement names what it
+    // acknowledges and is still reported, but it answers nothing.
+    ++s_.StaleReplies;
+    switch (function) {
+        case reg::kFnWriteSingle:
+            ReportWriteSingleAck(f);
+            break;
+        case reg::kFnWriteMultiple:
+        case reg::kFnWriteCoils:
+            ReportWriteMultipleAck(f, function);
+            break;
+        case reg::kFnLuaCommand:
+            events_.WriteAcknowledged(function, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -317,7 +369,7 @@ void ReplyHandler::SerialTextEcho() {
     if (s_.EchoLength == 0) {
         return;
     }
-    const char* text = reinterpret_cast<const char*>(s_.EchoBuffer.data());
+    char* text = reinterpret_cast<char*>(s_.EchoBuffer.data());
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < s_.EchoLength; ++i) {
         if (text[i] == '\n') {
@@ -325,7 +377,15 @@ void ReplyHandler::SerialTextEcho() {
             lineStart = i + 1;
         }
     }
-    s_.EchoLength = 0;
+    // A line may arrive over several reads: its start waits for the rest,
+    // up to a bound, where it is shown as a line of its own.
+    std::size_t tail = s_.EchoLength - lineStart;
+    if (tail >= kEchoLineLimit) {
+        events_.SerialLine(FromInstrumentText(text + lineStart, tail));
+        tail = 0;
+    }
+    std::memmove(text, text + lineStart, tail);
+    s_.EchoLength = static_cast<std::uint32_t>(tail);
 }
 
 }  // namespace vantrel

@@ -20,10 +20,16 @@ class ReplyHandler {
     ReplyHandler(LinkState& state, scope::WaveBuffers& waves, LinkEvents& events)
         : s_(state), waves_(waves), events_(events) {}
 
-    // Consumes RxBuffer.
-    void ProcessReceived();
-    // Turns the serial text in EchoBuffer into lines.
+    // Where the bytes in RxBuffer came from: serial reads, which may end
+    // anywhere inside a frame, or one datagram, which is whole or junk.
+    enum class Input { Pieces, Datagram };
+    // Consumes RxBuffer. Only the reply to the request in flight completes
+    // a step; any other reply is counted in StaleReplies.
+    void ProcessReceived(Input input = Input::Pieces);
+    // Turns the serial text in EchoBuffer into lines; an unfinished line
+    // stays in EchoBuffer for the next read, up to kEchoLineLimit bytes.
     void SerialTextEcho();
+    static constexpr std::size_t kEchoLineLimit = 4096;
 
     // Length of the first complete frame (> 0), 0 while it is incomplete, -1
     // when the bytes cannot be a valid frame. A 03H reply longer than 255 data
@@ -58,6 +64,12 @@ class ReplyHandler {
     };
 
     bool AwaitingLongRead() const;
+    // A complete frame: dispatched when it is the reply in flight (or needs
+    // none), counted and dropped otherwise.
+    void Take(const std::uint8_t* frame, std::size_t length);
+    void TakeBroadcastRecords();
+    // Drops RxBuffer as junk.
+    void Discard();
     ReadTargets Targets();
     void ReportWriteSingleAck(const std::uint8_t* frame);
     void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);

@@ -118,6 +118,13 @@ class Sequencer {
     void SendWaveBlock(std::int32_t next);
     void AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done, Tick limit,
                         const LinkSettings& settings);
+    // True once a reply other than the awaited one came during the capture.
+    bool CaptureTainted() const;
+    // Ends the capture unshown, at the request for `reg`; the next starts.
+    void DiscardCapture(std::uint16_t reg);
+    // Step 401 with a capture held back: the live read's own reply hands it
+    // over, anything else discards it.
+    void AwaitCaptureProof();
 
     LinkState& s_;
     LinkInbox& inbox_;
@@ -130,6 +137,10 @@ class Sequencer {
     SequencerExtension* extension_ = nullptr;
     QueuedTask task_;
     int depth_ = 1024;
+    // StaleReplies when the capture's first block was asked for.
+    std::uint32_t staleAtCaptureStart_ = 0;
+    // The blocks are all in, waiting for the next reply to prove them.
+    bool captureHeld_ = false;
 };
 
 }  // namespace vantrel

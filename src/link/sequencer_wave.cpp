@@ -22,9 +22,27 @@ void Sequencer::SendWaveBlock(std::int32_t next) {
     Send(next);
 }
 
+bool Sequencer::CaptureTainted() const {
+    return s_.StaleReplies != staleAtCaptureStart_;
+}
+
+void Sequencer::DiscardCapture(std::uint16_t reg) {
+    s_.SeqStep = step::kIdle;
+    captureHeld_ = false;
+    capture_.CountDiscarded();
+    events_.CaptureAbandoned(reg);
+}
+
 void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
                                Tick limit, const LinkSettings& settings) {
     const std::uint16_t awaited = WaveBlockRegister;
+    // A reply out of turn may have been taken for one of this capture's
+    // blocks, or a block's own reply thrown away as stale: its samples
+    // cannot be vouched for.
+    if (CaptureTainted()) {
+        DiscardCapture(awaited);
+        return;
+    }
     if (s_.ReplyReceived) {
         ++WaveBlockRegister;
         // The depth is read again after every block, as the list may change.
@@ -33,8 +51,7 @@ void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std
             WaveBlockRegister < channelBase + depth_ / reg::kWaveBlockSamples ? more : done;
     }
     if (Elapsed(limit)) {
-        s_.SeqStep = step::kIdle;
-        events_.CaptureAbandoned(awaited);
+        DiscardCapture(awaited);
     }
 }
 
@@ -49,17 +66,20 @@ void Sequencer::WaveformCycle(const LinkSettings& settings) {
             if (TaskCheck()) {
                 break;
             }
+            captureHeld_ = false;
             send_.SendWriteRegister(reg::kCaptureTrigger, 1);
             Send(step::kWaveTriggerWait);
             break;
         case step::kWaveTriggerWait:
+            // A stray reply here belongs to an earlier request and has no
+            // samples in it: it is only not taken for the acknowledgement.
             if (s_.ReplyReceived) {
                 WaveBlockRegister = reg::kWaveCh1;
                 s_.SeqStep = step::kCh1Block;
+                staleAtCaptureStart_ = s_.StaleReplies;
             }
             if (Elapsed(kTriggerTimeoutMs)) {
-                s_.SeqStep = step::kIdle;
-                events_.CaptureAbandoned(reg::kCaptureTrigger);
+                DiscardCapture(reg::kCaptureTrigger);
             }
             break;
         case step::kCh1Block:
@@ -81,9 +101,10 @@ void Sequencer::WaveformCycle(const LinkSettings& settings) {
                            settings);
             break;
         case step::kWavePublish:
-            replies_.DecodeDeferred();  // the last block's samples
-            capture_.Publish(waves_.WaveBufferCH1, waves_.WaveBufferCH2, depth_);
-            events_.CaptureReady();
+            // Held back until the reply to the next read shows that no
+            // block's reply is still on its way: a reply left over from a
+            // shifted capture arrives before it.
+            captureHeld_ = true;
             s_.SeqStep = step::kGpioMeterRead;
             break;
         default:
@@ -91,16 +112,40 @@ void Sequencer::WaveformCycle(const LinkSettings& settings) {
     }
 }
 
+void Sequencer::AwaitCaptureProof() {
+    if (CaptureTainted()) {
+        DiscardCapture(reg::kGpioMeterBlock);
+        return;
+    }
+    if (s_.ReplyReceived) {
+        captureHeld_ = false;
+        replies_.DecodeDeferred();  // the last block's samples
+        capture_.Publish(waves_.WaveBufferCH1, waves_.WaveBufferCH2, depth_);
+        events_.CaptureReady();
+        s_.SeqStep = step::kAdcRead;
+        return;
+    }
+    if (Elapsed(kReadingTimeoutMs)) {
+        DiscardCapture(reg::kGpioMeterBlock);
+    }
+}
+
 void Sequencer::LiveReadings(const LinkSettings&) {
     switch (s_.SeqStep) {
         case step::kGpioMeterRead:
-            if (TaskCheck()) {
+            // A held capture needs this read's reply first; a waiting task
+            // goes out after it.
+            if (!captureHeld_ && TaskCheck()) {
                 break;
             }
             send_.SendReadRegisters(reg::kGpioMeterBlock, reg::kGpioMeterCount);
             Send(step::kGpioMeterWait);
             break;
         case step::kGpioMeterWait:
+            if (captureHeld_) {
+                AwaitCaptureProof();
+                break;
+            }
             Wait(step::kAdcRead, kReadingTimeoutMs, step::kIdle);
             break;
         case step::kAdcRead:

@@ -1,5 +1,6 @@
-// capture when the network loses or delays replies, and its progress line.
-// Its ports (32015-32018) are its own within the range of cli_sim_test.
+// capture when the network loses, delays, duplicates or cuts replies, and
+// its progress line. Its ports (32015-32018, 32062-32077) are its own within
+// the range of cli_sim_test.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -7,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "capture.h"
 #include "cli_process.h"
 #include "lossy_relay.h"
 
@@ -30,8 +35,8 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
         RunCli({QStringLiteral("--udp"), Udp(32015), QStringLiteral("capture"),
                 QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_EQ(r.err, QStringLiteral(
-                         "no answer from 127.0.0.1:32015 to 0x4000 in capture 1: run given up\n"));
+    EXPECT_EQ(r.err, QStringLiteral("no good reply from 127.0.0.1:32015 to 0x4000 in capture 1 (4 "
+                                    "tries): run given up\n"));
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
 }
@@ -48,6 +53,86 @@ TEST(CliOverUdp, CaptureSendsALostSetUpWriteAgain) {
     EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 3")) << r.out.toStdString();
     EXPECT_EQ(relay.Dropped(), 1);
 }
+
+struct CsvCapture {
+    std::set<int> stamps;  // of every sample
+    // Whether a 256-sample block of a channel repeats another one: the
+    // simulator's noise never does, a reply taken twice does.
+    bool repeatedBlock = false;
+};
+
+CsvCapture ReadCsv(const QString& path) {
+    QFile f(path);
+    CsvCapture c;
+    if (!f.open(QIODevice::ReadOnly)) {
+        return c;
+    }
+    f.readLine();  // the header
+    std::vector<float> channels[2];
+    while (!f.atEnd()) {
+        const QList<QByteArray> cells = f.readLine().trimmed().split(',');
+        for (int i = 1; i < cells.size() && i <= 2; ++i) {
+            const float v = cells[i].toFloat();
+            c.stamps.insert(vantrel::sim::CaptureEngine::StampOf(v));
+            channels[i - 1].push_back(v);
+        }
+    }
+    std::set<std::vector<float>> blocks;
+    for (const auto& samples : channels) {
+        for (std::size_t b = 0; b + 256 <= samples.size(); b += 256) {
+            const auto first = samples.begin() + static_cast<std::ptrdiff_t>(b);
+            c.repeatedBlock = !blocks.emplace(first, first + 256).second || c.repeatedBlock;
+        }
+    }
+    return c;
+}
+
+struct SpoiledReply {
+    const char* name;
+    int reply;  // 0, 1: the set-up writes; 2: capture start; 3-6: CH1 blocks; 7-10: CH2
+    ReplyFault fault;
+};
+
+class CliSpoiledReply : public ::testing::TestWithParam<SpoiledReply> {};
+
+// The capture the spoiled reply hit is fetched again; the one written out
+// is made of one capture's samples only, each block once, and the run
+// takes no longer than a time-out more.
+TEST_P(CliSpoiledReply, CaptureWrittenOutIsFromOneCapture) {
+    const SpoiledReply c = GetParam();
+    // A port pair of its own: the simulator's, and the relay's 10 above it.
+    const int port = 32060 + 2 * static_cast<int>(c.fault) + (c.reply == 10 ? 1 : 0);
+    Sim sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--udp"), Udp(port), QStringLiteral("--stamp-captures")}));
+    const LossyRelay relay(static_cast<quint16>(port + 10), static_cast<quint16>(port),
+                           std::map<int, ReplyFault>{{c.reply, c.fault}});
+    ASSERT_TRUE(relay.Running());
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("m.csv"));
+    QElapsedTimer took;
+    took.start();
+    const CliRun r =
+        RunCli({QStringLiteral("--udp"), Udp(port + 10), QStringLiteral("capture"),
+                QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 1")) << r.out.toStdString();
+    EXPECT_EQ(relay.Dropped(), 1);
+    const CsvCapture written = ReadCsv(csv);
+    EXPECT_EQ(written.stamps.size(), 1u);
+    EXPECT_FALSE(written.repeatedBlock);
+    EXPECT_LT(took.elapsed(), 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CliSpoiledReply,
+    ::testing::Values(SpoiledReply{"DuplicatedCh1Block", 4, ReplyFault::Duplicate},
+                      SpoiledReply{"DuplicatedLastBlock", 10, ReplyFault::Duplicate},
+                      SpoiledReply{"DuplicateAfterTheNextRequest", 4, ReplyFault::DuplicateLater},
+                      SpoiledReply{"DuplicateOfTheLastBlockAfterTheNextRequest", 10,
+                                   ReplyFault::DuplicateLater},
+                      SpoiledReply{"TruncatedLastBlock", 10, ReplyFault::Truncate}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // With stderr a terminal, a run of several captures shows how far it is.
 TEST(CliOverUdp, CaptureShowsProgressOnATerminal) {

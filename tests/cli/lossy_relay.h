@@ -6,22 +6,35 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <QtGlobal>
 
 namespace vantrel::cli_test {
 
-// A loopback relay between the command line and the simulator that loses the
-// replies it is told to, as a lossy network would. Replies are numbered from
-// 0 in the order the simulator sent them.
+// What the relay does to a reply.
+enum class ReplyFault {
+    Drop,
+    Duplicate,       // sent twice, back to back
+    DuplicateLater,  // the copy follows the next request, ahead of its reply
+    Truncate,        // only the first 100 bytes
+};
+
+// A loopback relay between the command line and the simulator that spoils
+// the replies it is told to, as a hostile network would. Replies are
+// numbered from 0 in the order the simulator sent them.
 class LossyRelay {
   public:
     LossyRelay(quint16 listenPort, quint16 simPort, std::set<int> drop)
-        : drop_(std::move(drop)), simPort_(simPort) {
+        : LossyRelay(listenPort, simPort, Drops(drop)) {}
+    LossyRelay(quint16 listenPort, quint16 simPort, std::map<int, ReplyFault> faults)
+        : faults_(std::move(faults)), simPort_(simPort) {
         client_ = Bound(listenPort);
         upstream_ = Bound(0);
         if (client_ >= 0 && upstream_ >= 0) {
@@ -40,9 +53,17 @@ class LossyRelay {
         }
     }
     bool Running() const { return thread_.joinable(); }
-    int Dropped() const { return dropped_.load(); }
+    // Replies dropped or otherwise spoiled so far.
+    int Dropped() const { return spoiled_.load(); }
 
   private:
+    static std::map<int, ReplyFault> Drops(const std::set<int>& drop) {
+        std::map<int, ReplyFault> faults;
+        for (const int r : drop) {
+            faults[r] = ReplyFault::Drop;
+        }
+        return faults;
+    }
     static sockaddr_in Loopback(quint16 port) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -65,6 +86,7 @@ class LossyRelay {
         bool haveClient = false;
         int replies = 0;
         char buffer[65536];
+        std::vector<char> held;  // a copy waiting for the next request
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!stop_.load() && std::chrono::steady_clock::now() < end) {
             pollfd fds[2] = {{client_, POLLIN, 0}, {upstream_, POLLIN, 0}};
@@ -80,25 +102,51 @@ class LossyRelay {
                     ::sendto(upstream_, buffer, static_cast<std::size_t>(n), 0,
                              reinterpret_cast<const sockaddr*>(&sim), sizeof sim);
                 }
+                if (n > 0 && !held.empty()) {
+                    ToClient(cli, held.data(), held.size());
+                    held.clear();
+                }
             }
             if ((fds[1].revents & POLLIN) != 0) {
                 const ssize_t n = ::recv(upstream_, buffer, sizeof buffer, 0);
-                if (n > 0 && drop_.count(replies++) != 0) {
-                    dropped_.fetch_add(1);
-                } else if (n > 0 && haveClient) {
-                    ::sendto(client_, buffer, static_cast<std::size_t>(n), 0,
-                             reinterpret_cast<const sockaddr*>(&cli), sizeof cli);
+                if (n <= 0 || !haveClient) {
+                    continue;
+                }
+                const auto size = static_cast<std::size_t>(n);
+                const auto fault = faults_.find(replies++);
+                if (fault == faults_.end()) {
+                    ToClient(cli, buffer, size);
+                    continue;
+                }
+                spoiled_.fetch_add(1);
+                switch (fault->second) {
+                    case ReplyFault::Drop:
+                        break;
+                    case ReplyFault::Duplicate:
+                        ToClient(cli, buffer, size);
+                        ToClient(cli, buffer, size);
+                        break;
+                    case ReplyFault::DuplicateLater:
+                        ToClient(cli, buffer, size);
+                        held.assign(buffer, buffer + size);
+                        break;
+                    case ReplyFault::Truncate:
+                        ToClient(cli, buffer, std::min<std::size_t>(size, 100));
+                        break;
                 }
             }
         }
     }
+    void ToClient(const sockaddr_in& cli, const char* bytes, std::size_t n) {
+        ::sendto(client_, bytes, n, 0, reinterpret_cast<const sockaddr*>(&cli), sizeof cli);
+    }
 
-    std::set<int> drop_;
+    std::map<int, ReplyFault> faults_;
     quint16 simPort_;
     int client_ = -1;
     int upstream_ = -1;
     std::atomic<bool> stop_{false};
-    std::atomic<int> dropped_{0};
+    std::atomic<int> spoiled_{0};
     std::thread thread_;
 };
 

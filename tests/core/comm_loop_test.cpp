@@ -203,6 +203,19 @@ TEST_F(CommLoopTest, BatchUpgradeReopensTheConfiguredPortEveryPass) {
     EXPECT_FALSE(h.events.serialStates.back().open);
 }
 
+// A datagram is a whole frame or junk: a header that promises more bytes
+// costs nothing of the replies that follow it.
+TEST_F(CommLoopTest, JunkDatagramCostsNoLaterWrite) {
+    h.udp.Deliver({0x01, 0x03, 0xF0, 0x00, 0x00, 0x00}, h.instrument);
+    h.Run(2);
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        h.events.tasks.clear();
+        h.inbox.QueueWriteRegister(reg::kDcVoltage, i);
+        ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
+        EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}})) << i;
+    }
+}
+
 TEST_F(CommLoopTest, LongRepliesArriveOverSerialInPieces) {
     h.Change([](LinkSettings& s) {
         s.commInterface = 2;
@@ -229,9 +242,14 @@ TEST_F(CommLoopTest, LongRepliesArriveOverSerialInPieces) {
 
 TEST_F(CommLoopTest, SerialTextIsEchoedWhileTheNetworkIsSelected) {
     h.serial.open = true;
-    h.serial.Deliver({'h', 'i', '\n', 'x'});
+    h.serial.Deliver({'h', 'i', '\n', 'h', 'e', 'l', 'l', 'o', ' '});
     h.Run(2);
     EXPECT_EQ(h.events.serialLines, std::vector<QString>{QStringLiteral("hi")});
+    // A line split over two reads keeps its start.
+    h.serial.Deliver({'w', 'o', 'r', 'l', 'd', '\n'});
+    h.Run(2);
+    EXPECT_EQ(h.events.serialLines,
+              (std::vector<QString>{QStringLiteral("hi"), QStringLiteral("hello world")}));
 }
 
 TEST_F(CommLoopTest, IdlePassesWaitForInput) {

@@ -2,49 +2,11 @@
 // across reads, dispatched and logged.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
 #include "link/read_decoder.h"
-#include "link/reply_handler.h"
+#include "reply_handler_fixture.h"
 
 namespace vantrel::test {
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-// Cuts `b` into pieces of `size` bytes (the last one shorter).
-std::vector<Bytes> Pieces(const Bytes& b, std::size_t size) {
-    std::vector<Bytes> out;
-    for (std::size_t i = 0; i < b.size(); i += size) {
-        out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i),
-                         b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), i + size)));
-    }
-    return out;
-}
-
-struct HandlerTest : ::testing::Test {
-    // One receive: the bytes of one read or datagram, then the handler.
-    void Feed(const Bytes& b) {
-        ASSERT_LE(state.RxLength + b.size(), kRxBufferSize);
-        std::copy(b.begin(), b.end(), state.RxBuffer.begin() + state.RxLength);
-        state.RxLength += static_cast<std::uint32_t>(b.size());
-        handler.ProcessReceived();
-    }
-    void Pending(std::uint16_t r, std::uint16_t count) {
-        state.PendingRegister = r;
-        state.PendingCount = count;
-    }
-
-    LinkState state;
-    scope::WaveBuffers waves;
-    RecordingEvents events;
-    ReplyHandler handler{state, waves, events};
-};
 
 TEST(NextFrameLength, RulesByFunction) {
     const Bytes ack = WriteSingleAck(0x0081, 1500);
@@ -294,31 +256,6 @@ TEST_F(HandlerTest, WriteAcksInTheCalibrationRangeAreLogged) {
     EXPECT_EQ(events.acks.back().reg, 0x0180);
 }
 
-TEST_F(HandlerTest, LateReplyIsDecodedAgainstTheNewerRequest) {
-    Bytes gpio(48, 0);
-    gpio[1] = 0x01;
-    Pending(reg::kGpioMeterBlock, reg::kGpioMeterCount);
-    Feed(ReadReply(gpio));
-    EXPECT_EQ(events.gpioBlocks.size(), 1u);
-
-    // A new request went out before the old reply came: the reply is read as
-    // the answer to the new one, whose check it fails.
-    Pending(reg::kAdcBlock, reg::kAdcCount);
-    state.ReplyReceived = false;
-    Feed(ReadReply(gpio));
-    EXPECT_TRUE(state.ReplyReceived);
-    EXPECT_EQ(events.gpioBlocks.size(), 1u);
-    EXPECT_TRUE(events.adcBlocks.empty());
-
-    Bytes adc;
-    for (int i = 0; i < 9; ++i) {
-        PutFloat(adc, 100.0f + static_cast<float>(i));
-    }
-    Feed(ReadReply(adc));
-    ASSERT_EQ(events.adcBlocks.size(), 1u);
-    EXPECT_EQ(events.adcBlocks[0][6], 106.0f);
-}
-
 TEST_F(HandlerTest, OtherReadsAreReportedWithTheirRegister) {
     Pending(0x0207, 2);
     Feed(ReadReply({0x00, 0x04, 0x00, 0x01}));
@@ -382,13 +319,30 @@ TEST_F(HandlerTest, SampleFramesAreStoredWithoutCompletingARequest) {
     EXPECT_EQ(state.RxLength, 0u);
 }
 
-TEST_F(HandlerTest, SerialTextBecomesLinesAndTheUnfinishedLineIsDropped) {
-    const std::string text = "ok 1\r\n\xb2\xe2\xca\xd4\npartial";
-    std::copy(text.begin(), text.end(), state.EchoBuffer.begin());
-    state.EchoLength = static_cast<std::uint32_t>(text.size());
-    handler.SerialTextEcho();
+// Serial text: lines end at a line feed; the start of a line waits for the
+// read that finishes it, up to a bound where it is shown as it is.
+TEST_F(HandlerTest, SerialTextBecomesLinesAcrossReads) {
+    const auto echo = [&](const std::string& text) {
+        std::copy(text.begin(), text.end(), state.EchoBuffer.begin() + state.EchoLength);
+        state.EchoLength += static_cast<std::uint32_t>(text.size());
+        handler.SerialTextEcho();
+    };
+    echo("ok 1\r\n\xb2\xe2\xca\xd4\nhello ");
     EXPECT_EQ(events.serialLines,
               (std::vector<QString>{QStringLiteral("ok 1\r"), QStringLiteral("测试")}));
+    EXPECT_EQ(state.EchoLength, 6u);
+    echo("world\nnext");
+    EXPECT_EQ(events.serialLines.back(), QStringLiteral("hello world"));
+    EXPECT_EQ(state.EchoLength, 4u);
+
+    events.serialLines.clear();
+    state.EchoLength = 0;
+    const std::string longLine(ReplyHandler::kEchoLineLimit - 1, 'a');
+    echo(longLine);
+    EXPECT_TRUE(events.serialLines.empty());
+    echo("bc");
+    ASSERT_EQ(events.serialLines.size(), 1u);
+    EXPECT_EQ(events.serialLines[0], QString::fromStdString(longLine + "bc"));
     EXPECT_EQ(state.EchoLength, 0u);
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "link/expected_reply.h"
 #include "link/link_events.h"
 #include "link/link_state.h"
 #include "link/modbus_frame.h"
@@ -78,6 +79,18 @@ void PickRequest(Input& in, LinkState& s) {
     s.PendingRegister = (r & 0x80) != 0 ? in.Word() : kRegisters[r % std::size(kRegisters)];
     const std::uint8_t c = in.Byte();
     s.PendingCount = (c & 0x80) != 0 ? in.Word() : kCounts[c % std::size(kCounts)];
+    // As the link sends it: the reply is checked against the request, or
+    // (a broadcast, nothing sent yet) anything is taken.
+    s.Expected = ExpectedReply{};
+    if ((c & 0x40) != 0) {
+        std::uint8_t request[8];
+        s.Expected = ExpectReplyTo(
+            request, frame::BuildReadRegisters(request, s.PendingRegister, s.PendingCount), false);
+    } else if ((r & 0x40) != 0) {
+        std::uint8_t request[8];
+        s.Expected = ExpectReplyTo(
+            request, frame::BuildWriteRegister(request, s.PendingRegister, s.PendingCount), false);
+    }
 }
 
 void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes, std::size_t n) {
@@ -131,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             frame::AppendCrc(state->RxBuffer.data(), state->RxLength);
             state->RxLength += 2;
         }
-        handler.ProcessReceived();
+        const bool datagram = (control & 0x40) != 0;
+        handler.ProcessReceived(datagram ? ReplyHandler::Input::Datagram
+                                         : ReplyHandler::Input::Pieces);
+        if (datagram) {
+            state->RxLength = 0;
+        }
         if (state->RxLength > kRxBufferSize || handler.DeviceCount > discovery::kMaxDevices) {
             __builtin_trap();
         }

@@ -1,7 +1,7 @@
 // The core's communication loop and sequencer against the real simulator:
 // complete captures over UDP, over the pseudo-terminal, and over the
-// pseudo-terminal with replies written in 64-byte pieces; the CH1 samples
-// are the generator's wave.
+// pseudo-terminal with replies written in pieces of every size from 1 to 64
+// bytes; the CH1 samples are the generator's wave.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "capture.h"
 #include "link/link_thread.h"
 #include "registers/register_map.h"
 #include "sim_process.h"
@@ -164,6 +165,51 @@ INSTANTIATE_TEST_SUITE_P(Routes, LinkAgainstSim,
                          ::testing::Values(Route{"Udp", false, 0, 4}, Route{"Pty", true, 0, 4},
                                            Route{"PtyInPieces", true, 64, 3}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Serial replies in pieces of any size, back to back: every capture comes
+// whole, and every sample of it from that one capture.
+class PtyPieces : public ::testing::TestWithParam<int> {};
+
+TEST_P(PtyPieces, EveryCaptureIsWholeAndFromOneCapture) {
+    TempDir dir;
+    SimProcess sim({"--udp", "127.0.0.1:0", "--serial-link", dir.Path("tty"), "--chunk",
+                    std::to_string(GetParam()), "--chunk-gap-ms", "0", "--stamp-captures"});
+    ASSERT_TRUE(sim.Ready());
+    Events events;
+    Link link(events);
+    LinkSettings settings;
+    settings.commInterface = 2;
+    SerialSettings port;
+    port.portName = QString::fromStdString(sim.SerialPath());
+    link.Inbox().RequestSerialOpen(port);
+    link.Inbox().Publish(settings);
+    link.Start();
+    ASSERT_TRUE(WaitFor([&] { return events.SerialOpen(); }));
+    // The instrument's depth, as the link reads it.
+    link.Inbox().QueueWriteRegister(reg::kSampleDepth, 2);
+    ASSERT_TRUE(WaitFor([&] { return events.Acknowledged(0x06, reg::kSampleDepth); }));
+    settings.autoRefresh = true;
+    settings.depthIndex = 2;  // 4096 samples: 16 blocks per channel
+    link.Inbox().Publish(settings);
+    int lastStamp = -1;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(WaitFor([&] { return link.Capture().WaveReady(); }, 20s)) << "capture " << n;
+        const CaptureHandOver& c = link.Capture();
+        ASSERT_EQ(c.Depth(), 4096);
+        const std::uint8_t stamp = CaptureEngine::StampOf(c.Ch1()[0]);
+        for (int i = 0; i < 4096; ++i) {
+            ASSERT_EQ(CaptureEngine::StampOf(c.Ch1()[i]), stamp) << "CH1 " << i;
+            ASSERT_EQ(CaptureEngine::StampOf(c.Ch2()[i]), stamp) << "CH2 " << i;
+        }
+        EXPECT_NE(int{stamp}, lastStamp);
+        lastStamp = stamp;
+        link.Capture().ClearWaveReady();
+    }
+    link.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PtyPieces, ::testing::Range(1, 65),
+                         [](const auto& p) { return "Chunk" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace vantrel::sim::test
