@@ -91,15 +91,20 @@ void ScanSimTest::oneScanFindsThreeSimulators() {
     WholeProgram p(WriteIni(dir));
     p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
 
-    QVERIFY(ScanUntil(p, 3));
-    QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 3"));
     auto* list = p.Get<QListWidget>("ListBox1");
-    std::set<QString> found;
-    for (int i = 0; i < list->count(); ++i) {
-        const QString line = list->item(i)->text();
-        found.insert(line.section(QStringLiteral("IP = "), 1).section(QLatin1Char(','), 0, 0));
-    }
-    QCOMPARE(found, (std::set<QString>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
+    const auto found = [list] {
+        std::set<QString> ips;
+        for (int i = 0; i < list->count(); ++i) {
+            const QString line = list->item(i)->text();
+            ips.insert(line.section(QStringLiteral("IP = "), 1).section(QLatin1Char(','), 0, 0));
+        }
+        return ips;
+    };
+    // An answer later than one scan's window can land in the next scan's
+    // list: each simulator must be listed once.
+    const std::set<QString> all{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    QVERIFY(ScanUntil(p, 3, [&] { return found() == all; }));
+    QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 3"));
     // The first answer is the selected instrument, and the link's target.
     QCOMPARE(list->currentRow(), 0);
     QVERIFY(list->item(0)->text().contains(QStringLiteral("IP = ") +
