@@ -3,7 +3,8 @@
 // the CPU the communication thread uses while idle.
 //
 //   link_bench [--seconds S] [--port P]   (S per measurement, default 0.5; P the
-//   simulator's loopback port, default 34010)
+//   simulator's loopback port, default 29010: below the ephemeral range,
+//   32768-60999 here, so that no socket bound to port 0 can hold it first)
 //
 // Prints, last, one figure per line as `name: value`.
 
@@ -213,7 +214,7 @@ double CliCapturesPerSecond(quint16 port, int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     double seconds = 0.5;
-    quint16 port = 34010;
+    quint16 port = 29010;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atof(argv[i + 1]);

@@ -1,6 +1,5 @@
 // capture when the network loses, delays, duplicates or cuts replies, and
-// its progress line. Its ports (32015-32018, 32062-32077) are its own within
-// the range of cli_sim_test.
+// its progress line. The simulators and relays take any free port.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -28,15 +27,16 @@ using namespace vantrel::cli_test;
 TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
     Sim sim;
     ASSERT_TRUE(sim.Start(
-        {QStringLiteral("--udp"), Udp(32015), QStringLiteral("--delay"), QStringLiteral("150")}));
+        {QStringLiteral("--udp"), Udp(0), QStringLiteral("--delay"), QStringLiteral("150")}));
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("m.csv"));
     const CliRun r =
-        RunCli({QStringLiteral("--udp"), Udp(32015), QStringLiteral("capture"),
+        RunCli({QStringLiteral("--udp"), Udp(sim.UdpPort()), QStringLiteral("capture"),
                 QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_EQ(r.err, QStringLiteral("no good reply from 127.0.0.1:32015 to 0x4000 in capture 1 (4 "
-                                    "tries): run given up\n"));
+    EXPECT_EQ(r.err, QStringLiteral("no good reply from 127.0.0.1:%1 to 0x4000 in capture 1 (4 "
+                                    "tries): run given up\n")
+                         .arg(sim.UdpPort()));
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
 }
@@ -44,10 +44,10 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
 // The first reply (to the depth write) is lost: the write goes out again.
 TEST(CliOverUdp, CaptureSendsALostSetUpWriteAgain) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32016)}));
-    const LossyRelay relay(32017, 32016, {0});
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()), {0});
     ASSERT_TRUE(relay.Running());
-    const CliRun r = RunCli({QStringLiteral("--udp"), Udp(32017), QStringLiteral("capture"),
+    const CliRun r = RunCli({QStringLiteral("--udp"), Udp(relay.Port()), QStringLiteral("capture"),
                              QStringLiteral("--count"), QStringLiteral("3")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 3")) << r.out.toStdString();
@@ -100,12 +100,9 @@ class CliSpoiledReply : public ::testing::TestWithParam<SpoiledReply> {};
 // takes no longer than a time-out more.
 TEST_P(CliSpoiledReply, CaptureWrittenOutIsFromOneCapture) {
     const SpoiledReply c = GetParam();
-    // A port pair of its own: the simulator's, and the relay's 10 above it.
-    const int port = 32060 + 2 * static_cast<int>(c.fault) + (c.reply == 10 ? 1 : 0);
     Sim sim;
-    ASSERT_TRUE(
-        sim.Start({QStringLiteral("--udp"), Udp(port), QStringLiteral("--stamp-captures")}));
-    const LossyRelay relay(static_cast<quint16>(port + 10), static_cast<quint16>(port),
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--stamp-captures")}));
+    const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()),
                            std::map<int, ReplyFault>{{c.reply, c.fault}});
     ASSERT_TRUE(relay.Running());
     QTemporaryDir dir;
@@ -113,7 +110,7 @@ TEST_P(CliSpoiledReply, CaptureWrittenOutIsFromOneCapture) {
     QElapsedTimer took;
     took.start();
     const CliRun r =
-        RunCli({QStringLiteral("--udp"), Udp(port + 10), QStringLiteral("capture"),
+        RunCli({QStringLiteral("--udp"), Udp(relay.Port()), QStringLiteral("capture"),
                 QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv"), csv});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.Lines().value(0), QStringLiteral("captures: 1")) << r.out.toStdString();
@@ -137,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With stderr a terminal, a run of several captures shows how far it is.
 TEST(CliOverUdp, CaptureShowsProgressOnATerminal) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32018)}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
@@ -146,7 +143,7 @@ TEST(CliOverUdp, CaptureShowsProgressOnATerminal) {
     QProcess p;
     p.setStandardErrorFile(tty);
     p.start(QStringLiteral(VANTREL_CLI_PATH),
-            {QStringLiteral("--udp"), Udp(32018), QStringLiteral("capture"),
+            {QStringLiteral("--udp"), Udp(sim.UdpPort()), QStringLiteral("capture"),
              QStringLiteral("--count"), QStringLiteral("3")});
     ASSERT_TRUE(p.waitForFinished(kRunLimitMs));
     EXPECT_EQ(p.exitCode(), 0);

@@ -1,7 +1,10 @@
 // vantrel-cli's output and calibration commands as a production script runs
 // them: subprocesses against vantrel-sim over loopback UDP and its
 // pseudo-terminal, judged by what the instrument shows afterwards (captured
-// samples, registers read back, the request log). Ports 32600-32649.
+// samples, registers read back, the request log). The simulators take any
+// free port, except one restarted on the port it had (27210: below the
+// ephemeral range, 32768-60999 here, so that no socket bound to port 0 in a
+// parallel test can hold it first).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,8 +178,8 @@ void CheckOutputs(const Target& target) {
 
 TEST(CliOutputsOverUdp, GeneratorDcAndTvccShowOnTheInstrument) {
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32601, {})));
-    const Target target = TargetFor(32601, {});
+    ASSERT_TRUE(sim.Start(SimArgs(0, {})));
+    const Target target = TargetFor(sim.UdpPort(), {});
     CheckOutputs(target);
 
     // Every option reaches its register; --count N plays N waves.
@@ -199,8 +202,8 @@ TEST(CliOutputsOverSerial, GeneratorDcAndTvccShowOnTheInstrument) {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32602, tty)));
-    CheckOutputs(TargetFor(32602, tty));
+    ASSERT_TRUE(sim.Start(SimArgs(0, tty)));
+    CheckOutputs(TargetFor(sim.UdpPort(), tty));
 }
 
 // Refused values and malformed command lines never reach the instrument.
@@ -208,8 +211,8 @@ TEST(CliOutputs, RefusedAndMalformedValuesSendNothing) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32603, {}) + QStringList{QStringLiteral("--log"), log}));
-    const Target target = TargetFor(32603, {});
+    ASSERT_TRUE(sim.Start(SimArgs(0, {}) + QStringList{QStringLiteral("--log"), log}));
+    const Target target = TargetFor(sim.UdpPort(), {});
     const QString gen = QStringLiteral("gen");
     const QString start = QStringLiteral("start");
     const struct {
@@ -332,18 +335,18 @@ void CheckBackupSurvivesResetAndRestart(int port, const QString& tty) {
 }
 
 TEST(CliCalibOverUdp, BackupSurvivesResetAndRestart) {
-    CheckBackupSurvivesResetAndRestart(32610, {});
+    CheckBackupSurvivesResetAndRestart(27210, {});
 }
 
 TEST(CliCalibOverSerial, BackupSurvivesResetAndRestart) {
     QTemporaryDir dir;
-    CheckBackupSurvivesResetAndRestart(32611, dir.filePath(QStringLiteral("vantrel-tty")));
+    CheckBackupSurvivesResetAndRestart(0, dir.filePath(QStringLiteral("vantrel-tty")));
 }
 
 TEST(CliCalibOverUdp, ModeOnAndOff) {
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32612, {})));
-    const Target target = TargetFor(32612, {});
+    ASSERT_TRUE(sim.Start(SimArgs(0, {})));
+    const Target target = TargetFor(sim.UdpPort(), {});
     for (const char* mode : {"on", "off"}) {
         const CliRun r = target.Run(
             {QStringLiteral("calib"), QStringLiteral("mode"), QString::fromLatin1(mode)});
@@ -361,8 +364,8 @@ TEST(CliCalibOverUdp, DamagedOrForeignFilesAreRefused) {
     const QString backup = dir.filePath(QStringLiteral("unit.calib"));
     const QString bad = dir.filePath(QStringLiteral("bad.calib"));
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32613, {})));
-    const Target target = TargetFor(32613, {});
+    ASSERT_TRUE(sim.Start(SimArgs(0, {})));
+    const Target target = TargetFor(sim.UdpPort(), {});
     WritePoints(target);
     ASSERT_EQ(target.Run({QStringLiteral("calib"), QStringLiteral("save"), backup}).exitCode, 0);
     const QByteArray good = ReadAll(backup);
@@ -412,16 +415,16 @@ TEST(CliCalibOverUdp, FailedLoadLeavesCalibrationModeOff) {
     const QString backup = dir.filePath(QStringLiteral("unit.calib"));
     {
         Sim sim;
-        ASSERT_TRUE(sim.Start(SimArgs(32614, {})));
-        ASSERT_EQ(RunCli({QStringLiteral("--udp"), Udp(32614), QStringLiteral("calib"),
+        ASSERT_TRUE(sim.Start(SimArgs(0, {})));
+        ASSERT_EQ(RunCli({QStringLiteral("--udp"), Udp(sim.UdpPort()), QStringLiteral("calib"),
                           QStringLiteral("save"), backup})
                       .exitCode,
                   0);
     }
     Sim sim;
-    ASSERT_TRUE(sim.Start(SimArgs(32614, {}) +
+    ASSERT_TRUE(sim.Start(SimArgs(0, {}) +
                           QStringList{QStringLiteral("--exception"), QStringLiteral("0xC0D0")}));
-    const Target target = TargetFor(32614, {});
+    const Target target = TargetFor(sim.UdpPort(), {});
     const CliRun r = target.Run({QStringLiteral("calib"), QStringLiteral("load"), backup});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("exception 0x90 code 4 writing 0xC080")))

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +60,16 @@ class Sim {
             std::fprintf(stderr, "vantrel-sim did not start: %s%s\n", seen.constData(),
                          process_.readAllStandardError().constData());
         }
+        const QRegularExpressionMatch port =
+            QRegularExpression(QStringLiteral("ready udp [^\\n]*:(\\d+)\\n"))
+                .match(QString::fromUtf8(seen));
+        udpPort_ = port.hasMatch() ? port.captured(1).toInt() : 0;
         return ready >= wanted;
     }
+    // The port of its "ready udp ADDRESS:PORT" line: the one it took when
+    // started on port 0. Tests let it choose, as a fixed port of the ephemeral
+    // range can be taken by any socket of a test running in parallel first.
+    int UdpPort() const { return udpPort_; }
     // Ends it now, as a test that restarts the instrument needs.
     void Stop() {
         if (process_.state() != QProcess::NotRunning) {
@@ -75,6 +84,7 @@ class Sim {
 
   private:
     QProcess process_;
+    int udpPort_ = 0;
 };
 
 inline QStringList With(const QString& where, const QString& target, const QStringList& command) {

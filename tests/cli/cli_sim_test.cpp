@@ -1,6 +1,9 @@
 // vantrel-cli as a user runs it: a subprocess against a vantrel-sim
 // subprocess, over loopback UDP and over the simulator's pseudo-terminal.
-// Every test has its own ports (32000-32999) so the tests run in parallel.
+// The simulators take any free port and report it. The few ports that must be
+// known beforehand (Lua listeners, ports nothing listens on) are this file's
+// own, 27000-27199: below the ephemeral range (32768-60999 here), so that no
+// socket bound to port 0 in a parallel test can hold them first.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -93,8 +96,8 @@ void CheckRegisterCommands(const QString& where, const QString& target) {
 
 TEST(CliOverUdp, ReadWriteCoilsAndMeters) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32001)}));
-    CheckRegisterCommands(QStringLiteral("--udp"), Udp(32001));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    CheckRegisterCommands(QStringLiteral("--udp"), Udp(sim.UdpPort()));
 }
 
 TEST(CliOverSerial, ReadWriteCoilsAndMeters) {
@@ -102,8 +105,8 @@ TEST(CliOverSerial, ReadWriteCoilsAndMeters) {
     const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
     Sim sim;
     // Replies come in pieces, as a USB port may deliver them.
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32002), QStringLiteral("--serial-link"),
-                           tty, QStringLiteral("--chunk"), QStringLiteral("16")}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"), tty,
+                           QStringLiteral("--chunk"), QStringLiteral("16")}));
     CheckRegisterCommands(QStringLiteral("--serial"), tty);
 }
 
@@ -157,26 +160,25 @@ void CheckCapture(const QString& where, const QString& target) {
 
 TEST(CliOverUdp, CaptureWritesCsvOfTheLastCapture) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32003)}));
-    CheckCapture(QStringLiteral("--udp"), Udp(32003));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    CheckCapture(QStringLiteral("--udp"), Udp(sim.UdpPort()));
 }
 
 TEST(CliOverSerial, CaptureWritesCsvOfTheLastCapture) {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
     Sim sim;
-    ASSERT_TRUE(
-        sim.Start({QStringLiteral("--udp"), Udp(32004), QStringLiteral("--serial-link"), tty}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"), tty}));
     CheckCapture(QStringLiteral("--serial"), tty);
 }
 
 TEST(CliOverUdp, CaptureRefusesRatesAndDepthsTheInstrumentLacks) {
-    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"),
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"),
                        QStringLiteral("--rate"), QStringLiteral("3K")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("1M (1000000 Hz)"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("20M (20000000 Hz)"))) << r.err.toStdString();
-    r = RunCli({QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"),
+    r = RunCli({QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"),
                 QStringLiteral("--depth"), QStringLiteral("3000")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("1024, 2048, 4096, 8192, 16384")))
@@ -208,24 +210,23 @@ void CheckCalibAndClock(const QString& where, const QString& target) {
 
 TEST(CliOverUdp, CalibDumpAndClockSync) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32005)}));
-    CheckCalibAndClock(QStringLiteral("--udp"), Udp(32005));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    CheckCalibAndClock(QStringLiteral("--udp"), Udp(sim.UdpPort()));
 }
 
 TEST(CliOverSerial, CalibDumpAndClockSync) {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
     Sim sim;
-    ASSERT_TRUE(
-        sim.Start({QStringLiteral("--udp"), Udp(32006), QStringLiteral("--serial-link"), tty}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"), tty}));
     CheckCalibAndClock(QStringLiteral("--serial"), tty);
 }
 
 // The link resolves the name once and sends to that address.
 TEST(CliOverUdp, HostNameReachesTheInstrument) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32019)}));
-    const QString at = QStringLiteral("localhost:32019");
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    const QString at = QStringLiteral("localhost:%1").arg(sim.UdpPort());
     CliRun r = RunCli({QStringLiteral("--udp"), at, QStringLiteral("write"),
                        QStringLiteral("0x0140"), QStringLiteral("1")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -237,12 +238,12 @@ TEST(CliOverUdp, HostNameReachesTheInstrument) {
 
 TEST(CliOverUdp, LuaRunPrintsWhatArrivesOnTheListener) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32007), QStringLiteral("--lua-out-port"),
-                           QStringLiteral("32107")}));
-    const CliRun r =
-        RunCli({QStringLiteral("--udp"), Udp(32007), QStringLiteral("lua"), QStringLiteral("run"),
-                QStringLiteral("print(\"hello\") print(\"测试\")"), QStringLiteral("--listen"),
-                QStringLiteral("32107"), QStringLiteral("--wait"), QStringLiteral("1500")});
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--lua-out-port"),
+                           QStringLiteral("27107")}));
+    const CliRun r = RunCli(
+        {QStringLiteral("--udp"), Udp(sim.UdpPort()), QStringLiteral("lua"), QStringLiteral("run"),
+         QStringLiteral("print(\"hello\") print(\"测试\")"), QStringLiteral("--listen"),
+         QStringLiteral("27107"), QStringLiteral("--wait"), QStringLiteral("1500")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("hello\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("测试"))) << r.out.toStdString();
@@ -254,13 +255,13 @@ TEST(CliOverUdp, LuaRunWithoutWaitStillSendsTheCommand) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32510), QStringLiteral("--lua-out-port"),
-                           QStringLiteral("32511"), QStringLiteral("--log"), log}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--lua-out-port"),
+                           QStringLiteral("27111"), QStringLiteral("--log"), log}));
     constexpr int kRuns = 5;
     for (int i = 0; i < kRuns; ++i) {
-        const CliRun r = RunCli({QStringLiteral("--udp"), Udp(32510), QStringLiteral("lua"),
+        const CliRun r = RunCli({QStringLiteral("--udp"), Udp(sim.UdpPort()), QStringLiteral("lua"),
                                  QStringLiteral("run"), QStringLiteral("x = %1").arg(i),
-                                 QStringLiteral("--listen"), QStringLiteral("32511"),
+                                 QStringLiteral("--listen"), QStringLiteral("27111"),
                                  QStringLiteral("--wait"), QStringLiteral("0")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
@@ -308,16 +309,15 @@ void CheckLuaDownload(const QString& where, const QString& target) {
 
 TEST(CliOverUdp, LuaDownload) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32008)}));
-    CheckLuaDownload(QStringLiteral("--udp"), Udp(32008));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    CheckLuaDownload(QStringLiteral("--udp"), Udp(sim.UdpPort()));
 }
 
 TEST(CliOverSerial, LuaDownload) {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("vantrel-tty"));
     Sim sim;
-    ASSERT_TRUE(
-        sim.Start({QStringLiteral("--udp"), Udp(32009), QStringLiteral("--serial-link"), tty}));
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"), tty}));
     CheckLuaDownload(QStringLiteral("--serial"), tty);
 }
 
@@ -326,10 +326,10 @@ TEST(CliOverSerial, LuaDownload) {
 TEST(CliOverUdp, ScanListsEveryAnswer) {
     Sim sim;
     // Bound to every address, so that a broadcast on the loopback net reaches it.
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), QStringLiteral("0.0.0.0:32010"),
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), QStringLiteral("0.0.0.0:0"),
                            QStringLiteral("--mac"), QStringLiteral("02-56-54-0A-0B-0C")}));
     const QStringList scan = {QStringLiteral("--udp"),
-                              Udp(32010),
+                              Udp(sim.UdpPort()),
                               QStringLiteral("scan"),
                               QStringLiteral("--broadcast"),
                               QStringLiteral("127.255.255.255"),
@@ -348,7 +348,7 @@ TEST(CliOverUdp, ScanListsEveryAnswer) {
     ASSERT_EQ(devices.size(), 1) << r.out.toStdString();
     const QJsonObject d = devices[0].toObject();
     EXPECT_EQ(d.value(QStringLiteral("mac")).toString(), QStringLiteral("02-56-54-0A-0B-0C"));
-    EXPECT_EQ(d.value(QStringLiteral("port")).toInt(), 32010);
+    EXPECT_EQ(d.value(QStringLiteral("port")).toInt(), sim.UdpPort());
     EXPECT_EQ(d.value(QStringLiteral("netmask")).toString(), QStringLiteral("255.0.0.0"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{4} ){5}[0-9A-F]{4}$"))
                     .match(d.value(QStringLiteral("cpu_id")).toString())
@@ -356,12 +356,12 @@ TEST(CliOverUdp, ScanListsEveryAnswer) {
 }
 
 TEST(CliOverUdp, ScanWithoutAnswerOrOverSerialFails) {
-    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32011), QStringLiteral("scan"),
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(27011), QStringLiteral("scan"),
                        QStringLiteral("--broadcast"), QStringLiteral("127.255.255.255"),
                        QStringLiteral("--wait"), QStringLiteral("200")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
-              QStringLiteral("no answer to the scan on 127.255.255.255:32011 after 200 ms\n"));
+              QStringLiteral("no answer to the scan on 127.255.255.255:27011 after 200 ms\n"));
     r = RunCli({QStringLiteral("--serial"), QStringLiteral("/dev/null"), QStringLiteral("scan")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("通信接口选择以太网或WiFi再开始扫描\n"));
@@ -371,33 +371,33 @@ TEST(CliOverUdp, ScanWithoutAnswerOrOverSerialFails) {
 
 TEST(CliErrors, NoInstrumentIsExitOneWithTheReason) {
     // Nothing listens on this port.
-    CliRun r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("read"),
+    CliRun r = RunCli({QStringLiteral("--udp"), Udp(27012), QStringLiteral("read"),
                        QStringLiteral("8"), QStringLiteral("24")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 1000 ms\n"));
-    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:27012 after 1000 ms\n"));
+    r = RunCli({QStringLiteral("--udp"), Udp(27012), QStringLiteral("--timeout"),
                 QStringLiteral("300"), QStringLiteral("write"), QStringLiteral("0x0140"),
                 QStringLiteral("1")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 300 ms\n"));
-    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:27012 after 300 ms\n"));
+    r = RunCli({QStringLiteral("--udp"), Udp(27012), QStringLiteral("--timeout"),
                 QStringLiteral("400"), QStringLiteral("capture")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 400 ms\n"));
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:27012 after 400 ms\n"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.lua"));
     WriteFile(file, 100);
-    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("lua"),
+    r = RunCli({QStringLiteral("--udp"), Udp(27012), QStringLiteral("lua"),
                 QStringLiteral("download"), file});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("通信超时，下载失败\n"));
     // 65H is acknowledged: without the acknowledgement the command is not known to have arrived.
-    r = RunCli({QStringLiteral("--udp"), Udp(32012), QStringLiteral("--timeout"),
+    r = RunCli({QStringLiteral("--udp"), Udp(27012), QStringLiteral("--timeout"),
                 QStringLiteral("300"), QStringLiteral("lua"), QStringLiteral("run"),
-                QStringLiteral("x = 1"), QStringLiteral("--listen"), QStringLiteral("32112"),
+                QStringLiteral("x = 1"), QStringLiteral("--listen"), QStringLiteral("27112"),
                 QStringLiteral("--wait"), QStringLiteral("0")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:32012 after 300 ms\n"));
+    EXPECT_EQ(r.err, QStringLiteral("no answer from 127.0.0.1:27012 after 300 ms\n"));
     r = RunCli({QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-tty")),
                 QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("24")});
     EXPECT_EQ(r.exitCode, 1);
@@ -408,7 +408,7 @@ TEST(CliErrors, NoInstrumentIsExitOneWithTheReason) {
 
 TEST(CliErrors, ExceptionReplyIsExitOneWithFunctionAndCode) {
     Sim sim;
-    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(32013), QStringLiteral("--exception"),
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--exception"),
                            QStringLiteral("0x0140")}));
     struct Case {
         QStringList command;
@@ -426,7 +426,8 @@ TEST(CliErrors, ExceptionReplyIsExitOneWithFunctionAndCode) {
          "^exception 0x8F code 2 writing coil 9\n$"},
     };
     for (const Case& c : cases) {
-        const CliRun r = RunCli(QStringList{QStringLiteral("--udp"), Udp(32013)} + c.command);
+        const CliRun r =
+            RunCli(QStringList{QStringLiteral("--udp"), Udp(sim.UdpPort())} + c.command);
         EXPECT_EQ(r.exitCode, 1) << c.command.join(' ').toStdString();
         EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.reason)).match(r.err).hasMatch())
             << r.err.toStdString();
@@ -436,7 +437,7 @@ TEST(CliErrors, ExceptionReplyIsExitOneWithFunctionAndCode) {
 
 TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
     const QString udp = QStringLiteral("--udp");
-    const QString target = Udp(32999);
+    const QString target = Udp(27999);
     const QList<QStringList> cases = {
         {udp, target, QStringLiteral("read"), QStringLiteral("0x"), QStringLiteral("1")},
         {udp, target, QStringLiteral("read"), QStringLiteral("8"), QStringLiteral("12abc")},
@@ -491,30 +492,30 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
          "vantrel-cli: HOST must be an IPv4 address, not '::1'\n"},
         {{QStringLiteral("--udp"), QStringLiteral("[::1]:30010"), QStringLiteral("meters")},
          "vantrel-cli: HOST must be an IPv4 address, not '[::1]:30010'\n"},
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral("8"),
           QStringLiteral("24"), QStringLiteral("--timeout"), QStringLiteral("500")},
          "vantrel-cli: '--timeout' is an option of vantrel-cli itself: put it before 'read'\n"},
         {{QStringLiteral("lua"), QStringLiteral("run"), QStringLiteral("print(1)"),
           QStringLiteral("--udp=127.0.0.1")},
          "vantrel-cli: '--udp' is an option of vantrel-cli itself: put it before 'lua run'\n"},
         // Out of range is out of range, below zero too, and the range is given.
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("-1"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral("-1"),
           QStringLiteral("1")},
          "vantrel-cli: REG: -1 is out of range 0..65535\n"},
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral("8"),
           QStringLiteral("0")},
          "vantrel-cli: COUNT: 0 is out of range 1..1024\n"},
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("read"), QStringLiteral("8"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral("8"),
           QStringLiteral("0x401")},
          "vantrel-cli: COUNT: 0x401 is out of range 1..1024\n"},
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"), QStringLiteral("--count"),
           QStringLiteral("-5")},
          "vantrel-cli: --count: -5 is out of range 1..1000000\n"},
         // A second --udp no longer silently replaces the first.
-        {{QStringLiteral("--udp"), Udp(32998), QStringLiteral("--udp"), Udp(32999),
+        {{QStringLiteral("--udp"), Udp(27998), QStringLiteral("--udp"), Udp(27999),
           QStringLiteral("meters")},
          "vantrel-cli: --udp is given more than once\n"},
-        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--csv"),
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"), QStringLiteral("--csv"),
           QStringLiteral("a.csv"), QStringLiteral("--csv=b.csv")},
          "vantrel-cli: --csv is given more than once\n"},
         {{QStringLiteral("--udp"), QStringLiteral("name.invalid:30010"), QStringLiteral("meters")},
@@ -528,7 +529,7 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
 }
 
 TEST(CliErrors, RefusedRequestsAreExitOne) {
-    const QStringList at = {QStringLiteral("--udp"), Udp(32999)};
+    const QStringList at = {QStringLiteral("--udp"), Udp(27999)};
     QStringList tooMany = at + QStringList{QStringLiteral("write"), QStringLiteral("0x0100")};
     for (int i = 0; i < 1020; ++i) {
         tooMany << QStringLiteral("0");

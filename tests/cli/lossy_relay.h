@@ -53,6 +53,15 @@ class LossyRelay {
         }
     }
     bool Running() const { return thread_.joinable(); }
+    // The port the command line sends to: the one it took for `listenPort` 0.
+    quint16 Port() const {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (client_ < 0 || ::getsockname(client_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            return 0;
+        }
+        return ntohs(a.sin_port);
+    }
     // Replies dropped or otherwise spoiled so far.
     int Dropped() const { return spoiled_.load(); }
 

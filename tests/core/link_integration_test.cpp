@@ -87,12 +87,18 @@ class Peer {
 
 class UdpPeer final : public Peer {
   public:
-    explicit UdpPeer(quint16 port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    // Port 0 takes a free one (Port() tells which): a fixed port of the
+    // ephemeral range can be taken by any socket of a parallel test first.
+    explicit UdpPeer(quint16 port = 0) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        socklen_t len = sizeof a;
+        if (bound_ && getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
         Start();
     }
     ~UdpPeer() override {
@@ -100,6 +106,7 @@ class UdpPeer final : public Peer {
         close(fd_);
     }
     bool Bound() const { return bound_; }
+    quint16 Port() const { return port_; }
 
   private:
     void Serve() override {
@@ -126,6 +133,7 @@ class UdpPeer final : public Peer {
 
     int fd_;
     bool bound_ = false;
+    quint16 port_ = 0;
 };
 
 // The instrument end of a pseudo-terminal; the link opens the other end.
@@ -227,24 +235,24 @@ LinkSettings Udp(quint16 port) {
 }
 
 TEST(LinkOverUdp, FetchesCompleteCaptures) {
-    UdpPeer peer(33101);
+    UdpPeer peer;
     ASSERT_TRUE(peer.Bound());
     RecordingEvents events;
     Link link(events);
-    FetchTwoCaptures(link, Udp(33101));
+    FetchTwoCaptures(link, Udp(peer.Port()));
     std::lock_guard lock(events.mutex);
     EXPECT_EQ(events.captures, 2);
     EXPECT_FALSE(events.gpioBlocks.empty());
 }
 
 TEST(LinkOverUdp, FramesSentAtOnceAndTasksReachTheInstrumentDuringTheCycle) {
-    UdpPeer peer(33102);
+    UdpPeer peer;
     ASSERT_TRUE(peer.Bound());
     RecordingEvents events;
     // Every capture is taken at once, so the cycle keeps running.
     Link link(events);
     events.onCapture = [&] { link.Capture().ClearWaveReady(); };
-    LinkSettings s = Udp(33102);
+    LinkSettings s = Udp(peer.Port());
     s.autoRefresh = true;
     link.Inbox().Publish(s);
     link.Start();
@@ -285,7 +293,7 @@ TEST(LinkOverUdp, FramesSentAtOnceAndTasksReachTheInstrumentDuringTheCycle) {
 // Reports handed to the main thread arrive there, also while the main thread
 // is stopping the link.
 TEST(LinkOverUdp, ReportsAreHandedToTheMainThread) {
-    UdpPeer peer(33103);
+    UdpPeer peer;
     ASSERT_TRUE(peer.Bound());
     struct ThreadCheck final : RecordingEvents {
         void CaptureReady() override {
@@ -298,7 +306,7 @@ TEST(LinkOverUdp, ReportsAreHandedToTheMainThread) {
     MainThreadEvents handOver(&context, target);
     Link link(handOver);
     target.onCapture = [&] { link.Capture().ClearWaveReady(); };
-    LinkSettings s = Udp(33103);
+    LinkSettings s = Udp(peer.Port());
     s.autoRefresh = true;
     link.Inbox().Publish(s);
     link.Start();

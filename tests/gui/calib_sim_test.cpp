@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,43 +18,17 @@
 #include "calib/calib_block.h"
 #include "calib/calib_readout.h"
 #include "support/program_fixture.h"
+#include "support/simulator.h"
 
 namespace calib = vantrel::calib;
 
 namespace {
 
 // The simulator on a free loopback port, with its calibration kept in `state`.
-class Simulator {
-  public:
-    explicit Simulator(const QString& state) {
-        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--state"), state});
-        process_.start();
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    // Waits for the "ready udp ADDRESS:PORT" line; 0 when it did not come.
-    int Port() {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith("ready udp ")) {
-                    return line.mid(line.lastIndexOf(':') + 1).toInt();
-                }
-            }
-            process_.waitForReadyRead(100);
-        }
-        return 0;
-    }
-
-  private:
-    QProcess process_;
-};
+QStringList SimArgs(const QString& state) {
+    return {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--state"),
+            state};
+}
 
 // The table in the simulator's state file: a "calib" line of 464 bytes in hex.
 std::optional<calib::CalibBlock> InstrumentTable(const QString& state) {
@@ -155,8 +128,8 @@ class CalibSimTest : public QObject {
 void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("state"));
-    auto sim = std::make_unique<Simulator>(state);
-    const int port = sim->Port();
+    auto sim = std::make_unique<Simulator>(SimArgs(state));
+    const int port = sim->UdpPort();
     QVERIFY(port > 0);
     CalibProgram p(dir);
     QVERIFY(p.UsePort(port));
@@ -227,8 +200,8 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
 
     // The instrument keeps its table over a restart.
     sim.reset();
-    sim = std::make_unique<Simulator>(state);
-    const int again = sim->Port();
+    sim = std::make_unique<Simulator>(SimArgs(state));
+    const int again = sim->UdpPort();
     QVERIFY(again > 0);
     QVERIFY(p.UsePort(again));
     p.Click("Button12");
@@ -240,8 +213,8 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
 void CalibSimTest::quickPressesAllReachTheInstrument() {
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("state"));
-    Simulator sim(state);
-    const int port = sim.Port();
+    Simulator sim(SimArgs(state));
+    const int port = sim.UdpPort();
     QVERIFY(port > 0);
     CalibProgram p(dir);
     QVERIFY(p.UsePort(port));

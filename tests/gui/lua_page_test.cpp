@@ -16,7 +16,9 @@
 
 namespace {
 
-// Ports of these tests only.
+// Ports of these tests only; the listener's port is in the settings before it
+// opens. Below the ephemeral range (32768-60999 here), so that no socket bound
+// to port 0 elsewhere in a parallel run can hold them first.
 constexpr int kListenPort = 31411;
 constexpr int kBusyPort = 31412;
 // A port below 1024 that nothing on a test machine listens on.

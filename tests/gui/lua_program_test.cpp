@@ -8,17 +8,20 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QUdpSocket>
 
 #include "link/text_codec.h"
 #include "support/frames.h"
 #include "support/program_fixture.h"
+#include "support/simulator.h"
 
 namespace {
 
-// Listener ports of these tests only; the instruments take any free port.
+// Listener ports of these tests only; the instruments take any free port. The
+// simulator is told where to send Lua output before the program listens there,
+// so the port is fixed: below the ephemeral range (32768-60999 here), so that no
+// socket bound to port 0 elsewhere in a parallel run can hold it first.
 constexpr int kSimListenPort = 31413;
 
 using vantrel::frame::ReadU32BE;
@@ -65,39 +68,6 @@ class BlockRecorder {
 
     QUdpSocket socket_;
     bool silent_ = false;
-};
-
-// vantrel-sim on a free loopback port.
-class Simulator {
-  public:
-    explicit Simulator(const QStringList& extra) {
-        process_.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0")} +
-                              extra);
-        process_.start();
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    // The port from the "ready udp ADDRESS:PORT" line; 0 when none came.
-    int Port() {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith("ready udp ")) {
-                    return line.mid(line.lastIndexOf(':') + 1).toInt();
-                }
-            }
-            process_.waitForReadyRead(100);
-        }
-        return 0;
-    }
-
-  private:
-    QProcess process_;
 };
 
 // The whole program on the network interface to 127.0.0.1:port.
@@ -169,8 +139,9 @@ void LuaProgramTest::downloadGoesOutInBlocksOfAtMost1024Bytes() {
 }
 
 void LuaProgramTest::luaRunsOnTheSimulatorAndItsOutputArrives() {
-    Simulator sim({QStringLiteral("--lua-out-port"), QString::number(kSimListenPort)});
-    const int port = sim.Port();
+    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
+                   QStringLiteral("--lua-out-port"), QString::number(kSimListenPort)});
+    const int port = sim.UdpPort();
     QVERIFY(port != 0);
     NetworkProgram p(port, kSimListenPort);
     QTest::mouseClick(p.program->Get<QCheckBox>("CheckBoxUDP777"), Qt::LeftButton);

@@ -9,9 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,44 +18,11 @@
 #include <qcustomplot.h>
 
 #include "support/program_fixture.h"
+#include "support/simulator.h"
 
 namespace {
 
 constexpr int kPlotWaitMs = 15000;
-
-// vantrel-sim on a loopback port of its own choosing.
-class Simulator {
-  public:
-    Simulator() {
-        process_.start(QStringLiteral(VANTREL_SIM_PATH),
-                       {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0")});
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(1000);
-        }
-    }
-    // The port from its "ready udp ADDR:PORT" line; 0 when it did not start.
-    int Port() {
-        static const QRegularExpression ready(QStringLiteral("^ready udp [0-9.]+:([0-9]+)"));
-        QByteArray seen;
-        while (process_.waitForReadyRead(5000)) {
-            seen += process_.readAllStandardOutput();
-            for (const QByteArray& line : seen.split('\n')) {
-                const QRegularExpressionMatch m = ready.match(QString::fromUtf8(line));
-                if (m.hasMatch()) {
-                    return m.captured(1).toInt();
-                }
-            }
-        }
-        return 0;
-    }
-
-  private:
-    QProcess process_;
-};
 
 // CH1 as last plotted: its times (µs) and volts.
 struct Trace {
@@ -123,8 +88,8 @@ class OutputsSimTest : public QObject {
 };
 
 void OutputsSimTest::generatorAndDcOutputsReachCh1() {
-    Simulator sim;
-    const int port = sim.Port();
+    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0")});
+    const int port = sim.UdpPort();
     QVERIFY(port > 0);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("app.ini"));

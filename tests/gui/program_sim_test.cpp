@@ -31,11 +31,10 @@ namespace {
 
 namespace reg = vantrel::reg;
 
-// Ports of these tests only.
-constexpr int kUdpPort = 31101;
-constexpr int kSerialSimUdpPort = 31102;
-constexpr int kQueueSimUdpPort = 31117;
-constexpr int kHostNameSimUdpPort = 31118;
+// A simulator's arguments: any free loopback port, and `more`.
+QStringList SimArgs(const QStringList& more = {}) {
+    return QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0")} + more;
+}
 
 // The 06H writes in a simulator's --log file ("<ms> <transport> <frame bytes>"),
 // as register and value.
@@ -96,8 +95,9 @@ class ProgramSimTest : public QObject {
 };
 
 void ProgramSimTest::liveCapturesAndReadingsOverUdp() {
-    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kUdpPort)});
-    QVERIFY(sim.Ready("udp"));
+    Simulator sim(SimArgs());
+    const int port = sim.UdpPort();
+    QVERIFY(port > 0);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
@@ -107,7 +107,7 @@ void ProgramSimTest::liveCapturesAndReadingsOverUdp() {
     }
     {
         WholeProgram p(ini);
-        p.Get<QLineEdit>("EditScanPort")->setText(QString::number(kUdpPort));
+        p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
         QCOMPARE(p.Get<QLabel>("LabelCH1_Volt")->text(), QStringLiteral("100"));
         p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
         QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= 3, 10000);
@@ -147,8 +147,7 @@ void ProgramSimTest::liveCapturesAndReadingsOverUdp() {
 void ProgramSimTest::serialPortButtonsAndCapturesOverUsb() {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("ttyVantrel"));
-    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kSerialSimUdpPort),
-                   QStringLiteral("--serial-link"), tty});
+    Simulator sim(SimArgs({QStringLiteral("--serial-link"), tty}));
     QVERIFY(sim.Ready("serial"));
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
@@ -204,10 +203,11 @@ void ProgramSimTest::serialOpenFailureIsShown() {
 void ProgramSimTest::queuedWritesAllReachTheInstrument() {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
-    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kQueueSimUdpPort),
-                   QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("--log"), log});
-    QVERIFY(sim.Ready("udp"));
-    WholeProgram p(NetworkIni(dir, QStringLiteral("127.0.0.1")), UdpPort(kQueueSimUdpPort));
+    Simulator sim(
+        SimArgs({QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("--log"), log}));
+    const int port = sim.UdpPort();
+    QVERIFY(port > 0);
+    WholeProgram p(NetworkIni(dir, QStringLiteral("127.0.0.1")), UdpPort(port));
     // Start-up queues the CH1 range and then the CH2 range: both arrive, in order.
     QTRY_VERIFY_WITH_TIMEOUT(IndexOf(LoggedWrites(log), reg::kCh2Range) >= 0, 5000);
     auto writes = LoggedWrites(log);
@@ -242,10 +242,10 @@ void ProgramSimTest::queuedWritesAllReachTheInstrument() {
 void ProgramSimTest::hostNameInTheAddressBox() {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
-    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kHostNameSimUdpPort),
-                   QStringLiteral("--log"), log});
-    QVERIFY(sim.Ready("udp"));
-    WholeProgram p(NetworkIni(dir, QStringLiteral("localhost")), UdpPort(kHostNameSimUdpPort));
+    Simulator sim(SimArgs({QStringLiteral("--log"), log}));
+    const int port = sim.UdpPort();
+    QVERIFY(port > 0);
+    WholeProgram p(NetworkIni(dir, QStringLiteral("localhost")), UdpPort(port));
     auto* box = p.Get<QLineEdit>("EditVantrelIPAddr");
     QCOMPARE(box->text(), QStringLiteral("localhost"));
     const QHostAddress loopback(QStringLiteral("127.0.0.1"));

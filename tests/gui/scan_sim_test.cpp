@@ -61,6 +61,16 @@ bool ScanUntil(
     return false;
 }
 
+// The IP addresses listed.
+std::set<QString> ListedIps(QListWidget* list) {
+    std::set<QString> ips;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString line = list->item(i)->text();
+        ips.insert(line.section(QStringLiteral("IP = "), 1).section(QLatin1Char(','), 0, 0));
+    }
+    return ips;
+}
+
 int LineWith(QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->text().contains(text)) {
@@ -91,20 +101,14 @@ void ScanSimTest::oneScanFindsThreeSimulators() {
     WholeProgram p(WriteIni(dir));
     p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
 
+    // A busy machine's answer that missed one scan's window can come in the
+    // next one's, next to that scan's own answer from the same unit: scan
+    // again until each unit is listed once.
     auto* list = p.Get<QListWidget>("ListBox1");
-    const auto found = [list] {
-        std::set<QString> ips;
-        for (int i = 0; i < list->count(); ++i) {
-            const QString line = list->item(i)->text();
-            ips.insert(line.section(QStringLiteral("IP = "), 1).section(QLatin1Char(','), 0, 0));
-        }
-        return ips;
-    };
-    // An answer later than one scan's window can land in the next scan's
-    // list: each simulator must be listed once.
-    const std::set<QString> all{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
-    QVERIFY(ScanUntil(p, 3, [&] { return found() == all; }));
+    const std::set<QString> all = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    QVERIFY(ScanUntil(p, 3, [&] { return ListedIps(list) == all; }));
     QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 3"));
+    QCOMPARE(ListedIps(list), all);
     // The first answer is the selected instrument, and the link's target.
     QCOMPARE(list->currentRow(), 0);
     QVERIFY(list->item(0)->text().contains(QStringLiteral("IP = ") +
@@ -121,10 +125,12 @@ void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
     QTemporaryDir dir;
     WholeProgram p(WriteIni(dir));
     p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
-    QVERIFY(ScanUntil(p, 2));
+    auto* list = p.Get<QListWidget>("ListBox1");
+    QVERIFY(ScanUntil(p, 2, [&] {
+        return ListedIps(list) == std::set<QString>{"127.0.0.2", "127.0.0.3"};
+    }));
 
     // Select the instrument on 127.0.0.3 and give it a new address.
-    auto* list = p.Get<QListWidget>("ListBox1");
     p.Get<QTabWidget>("PageControl1")->setCurrentWidget(p.Get<QWidget>("TabSheet4"));
     const int row = LineWith(list, QStringLiteral("IP = 127.0.0.3,"));
     QVERIFY(row >= 0);
@@ -138,7 +144,8 @@ void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
 
     // Only that unit reports the new address; the other keeps its own.
     QVERIFY(ScanUntil(p, 2, [&] {
-        return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0;
+        return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0 &&
+               LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0;
     }));
     QVERIFY(LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0);
     QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 2"));

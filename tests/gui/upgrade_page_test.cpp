@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -19,41 +18,16 @@
 #include <QtTest>
 
 #include "support/program_fixture.h"
+#include "support/simulator.h"
 
 namespace {
 
-class Simulator {
-  public:
-    explicit Simulator(const QString& tty, const QStringList& extra = {}) {
-        process_.start(QStringLiteral(VANTREL_SIM_PATH),
-                       QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
-                                   QStringLiteral("--serial-link"), tty} +
-                           extra);
-    }
-    ~Simulator() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    // Waits (at most 10 s) for a console line starting with `prefix`; its
-    // rest. The event loop does not run meanwhile, nor do the link's reports.
-    QString Line(const QString& prefix) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line.startsWith(prefix)) {
-                    return line.mid(prefix.size());
-                }
-            }
-            process_.waitForReadyRead(100);
-        }
-        return {};
-    }
-
-  private:
-    QProcess process_;
-};
+// A simulator on a free loopback port and the pseudo-terminal `tty`.
+QStringList SimArgs(const QString& tty, const QStringList& extra = {}) {
+    return QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--serial-link"), tty} +
+           extra;
+}
 
 // Writes `size` bytes to `path`; returns their SHA-256 in hex.
 QString WriteFile(const QString& path, qint64 size, char seed) {
@@ -97,7 +71,7 @@ class UpgradePageTest : public QObject {
 void UpgradePageTest::anImageIsWrittenWithItsProgressAndARefusedFileChangesNothing() {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("tty"));
-    Simulator sim(tty);
+    Simulator sim(SimArgs(tty));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
@@ -145,7 +119,7 @@ void UpgradePageTest::anImageIsWrittenWithItsProgressAndARefusedFileChangesNothi
 void UpgradePageTest::startChecksTheInterfaceAndThePort() {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("tty"));
-    Simulator sim(tty);
+    Simulator sim(SimArgs(tty));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
@@ -189,7 +163,7 @@ void UpgradePageTest::startChecksTheInterfaceAndThePort() {
 void UpgradePageTest::batchModeUpgradesUnitAfterUnitWithoutAReset() {
     QTemporaryDir dir;
     const QString tty = dir.filePath(QStringLiteral("tty"));
-    Simulator sim(tty, {QStringLiteral("--replug-ms"), QStringLiteral("300")});
+    Simulator sim(SimArgs(tty, {QStringLiteral("--replug-ms"), QStringLiteral("300")}));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
     {
