@@ -63,23 +63,14 @@ class Events final : public LinkEvents {
             acks_.push_back({reg, value});
         }
     }
-    void SerialStateChanged(const SerialStatus& status) override {
-        const std::lock_guard lock(mutex_);
-        serialOpen_ = status.open;
-    }
     std::vector<Write> Acks() const {
         const std::lock_guard lock(mutex_);
         return acks_;
-    }
-    bool SerialOpen() const {
-        const std::lock_guard lock(mutex_);
-        return serialOpen_;
     }
 
   private:
     mutable std::mutex mutex_;
     std::vector<Write> acks_;
-    bool serialOpen_ = false;
 };
 
 long RssKib(const std::string& statusPath) {
@@ -169,13 +160,10 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     const Route route = GetParam();
     TempDir dir;
     const std::string logPath = dir.Path("requests.log");
-    std::vector<std::string> args{"--udp",           "127.0.0.1:0",
-                                  "--drop",          "0.2",
-                                  "--delay",         "1",
-                                  "--jitter",        "12",
-                                  "--seed",          std::to_string(kSeed),
-                                  "--log",           logPath,
-                                  "--stamp-captures"};
+    std::vector<std::string> args{
+        "--udp",           "127.0.0.1:0", "--drop", std::to_string(kDrop), "--delay", "1",
+        "--jitter",        "12",          "--seed", std::to_string(kSeed), "--log",   logPath,
+        "--stamp-captures"};
     if (route.serial) {
         args.insert(args.end(), {"--serial-link", dir.Path("tty"), "--chunk", "64"});
     }
@@ -267,7 +255,11 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     std::vector<std::uint8_t> expected;
     int hit = 0;
     int longestGap = 0;
+    int cleanAfterFault = 0;  // cycles shown right after one a fault struck
+    bool afterFault = false;
     for (int gap = 0; const Cycle& c : cycles) {
+        cleanAfterFault += c.clean && afterFault ? 1 : 0;
+        afterFault = c.hitByFault;
         hit += c.hitByFault ? 1 : 0;
         gap = c.clean ? 0 : gap + 1;
         longestGap = std::max(longestGap, gap);
@@ -302,6 +294,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     std::printf("faults_injected: %d\n", dropped);
     std::printf("cycles_hit_by_fault: %d\n", hit);
     std::printf("captures_shown: %zu\n", shown.size());
+    std::printf("shown_right_after_a_fault: %d\n", cleanAfterFault);
     std::printf("captures_discarded: %u\n", link.Capture().Discarded());
     std::printf("longest_run_without_capture: %d\n", longestGap);
     std::printf("mixed_or_partial_captures: %zu\n", wrong.size());
