@@ -37,6 +37,7 @@ bool ReadRequestLog(const std::string& path, std::uint64_t seed, double drop,
             return false;
         }
         LoggedRequest r;
+        r.ms = std::stoll(ms);
         r.function = bytes[1];
         r.reg = static_cast<std::uint16_t>(bytes[2] << 8 | bytes[3]);
         r.word = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);

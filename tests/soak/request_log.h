@@ -10,6 +10,7 @@
 namespace vantrel::soak {
 
 struct LoggedRequest {
+    long long ms = 0;  // when it came, from the simulator's start
     std::uint8_t function = 0;
     std::uint16_t reg = 0;
     std::uint16_t word = 0;  // the value of a 06H write, the count of a read

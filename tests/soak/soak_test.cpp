@@ -34,7 +34,7 @@ using sim::test::TempDir;
 using sim::test::UdpPeer;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kSeed = 7;
+constexpr std::uint64_t kSeed = 110;
 constexpr double kDrop = 0.2;
 constexpr int kDepth = 1024;  // the smallest: as many cycles as the time allows
 // Registers the writes go to: generator words that take any value and
@@ -270,6 +270,12 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
 
     // Acknowledged are exactly the writes whose replies were delivered, in
     // the order they went out; the simulator keeps the last of each register.
+    // The link's longest wait is a CH1 block's time-out of 2 s: it never
+    // falls silent for longer while it runs.
+    long long silence = 0;
+    for (std::size_t i = 1; i < log.size(); ++i) {
+        silence = std::max(silence, log[i].ms - log[i - 1].ms);
+    }
     std::vector<Write> delivered;
     std::vector<int> lastSent(kWriteRegisters, -1);
     int dropped = 0;
@@ -293,11 +299,15 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     std::printf("cycles: %zu\n", cycles.size());
     std::printf("faults_injected: %d\n", dropped);
     std::printf("cycles_hit_by_fault: %d\n", hit);
+    // A write queued while a cycle runs takes its turn; the cycle starts over.
+    std::printf("cycles_given_way_to_writes: %d\n",
+                static_cast<int>(cycles.size() - expected.size()) - hit);
     std::printf("captures_shown: %zu\n", shown.size());
     std::printf("shown_right_after_a_fault: %d\n", cleanAfterFault);
     std::printf("captures_discarded: %u\n", link.Capture().Discarded());
     std::printf("longest_run_without_capture: %d\n", longestGap);
     std::printf("mixed_or_partial_captures: %zu\n", wrong.size());
+    std::printf("longest_silence_ms: %lld\n", silence);
     std::printf("writes_queued: %d\n", writes);
     std::printf("writes_acknowledged: %zu\n", acks.size());
     std::printf("acknowledged_writes_lost: %d\n", lost);
@@ -310,6 +320,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(expected.empty()) << "no cycle went through";
     EXPECT_GT(hit, 0) << "no fault struck a cycle";
+    EXPECT_LT(silence, 4000) << "the link stalled";
     EXPECT_EQ(acks, delivered);
     EXPECT_EQ(lost, 0);
     for (int n = 0; n < kWriteRegisters; ++n) {
