@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "capture.h"
@@ -153,6 +154,11 @@ struct Route {
     const char* name;
     bool serial;
 };
+
+// Keeps the test's name free of the struct's bytes, padding included.
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << route.name;
+}
 
 class Soak : public ::testing::TestWithParam<Route> {};
 
