@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,8 +57,45 @@ struct Write {
     bool operator==(const Write&) const = default;
 };
 
+// Queues writes from both threads, numbered in the order they are queued:
+// each value is the write's number, so the last one of a register is the
+// highest.
+class Writer {
+  public:
+    explicit Writer(LinkInbox& inbox) : inbox_(inbox) {}
+    void Queue() {
+        const std::lock_guard lock(mutex_);
+        const std::uint16_t reg = kWriteRegs[count_ % kWriteRegisters];
+        refused_ += inbox_.QueueWriteRegister(reg, static_cast<std::uint16_t>(count_)) ? 0 : 1;
+        ++count_;
+    }
+    int Count() const {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+    int Refused() const {
+        const std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
+  private:
+    LinkInbox& inbox_;
+    mutable std::mutex mutex_;
+    int count_ = 0;
+    int refused_ = 0;
+};
+
 class Events final : public LinkEvents {
   public:
+    // A write queued as a capture is given up goes out before the next
+    // cycle starts, so that cycle runs whole.
+    void CaptureAbandoned(std::uint16_t) override {
+        if (Writer* w = writer_.load()) {
+            w->Queue();
+        }
+    }
+    void SetWriter(Writer* writer) { writer_.store(writer); }
+
     void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override {
         if (function == reg::kFnWriteSingle && reg != reg::kCaptureTrigger) {
             const std::lock_guard lock(mutex_);
@@ -72,6 +110,7 @@ class Events final : public LinkEvents {
   private:
     mutable std::mutex mutex_;
     std::vector<Write> acks_;
+    std::atomic<Writer*> writer_{nullptr};
 };
 
 long RssKib(const std::string& statusPath) {
@@ -196,15 +235,10 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     link.Inbox().Publish(settings);
     link.Start();
 
-    // Writes go in after every capture shown and every one given up, so
-    // that they wait in the queue while a cycle runs; each value is the
-    // write's number, so the last one of a register is the highest.
-    int writes = 0;
-    auto queueWrite = [&] {
-        const std::uint16_t reg = kWriteRegs[writes % kWriteRegisters];
-        EXPECT_TRUE(link.Inbox().QueueWriteRegister(reg, static_cast<std::uint16_t>(writes)));
-        ++writes;
-    };
+    // Writes also go in from here after every capture shown: they may come
+    // while the next cycle runs, and take their turn in it.
+    Writer writer(link.Inbox());
+    events.SetWriter(&writer);
 
     const auto soak = std::chrono::seconds(SoakSeconds());
     // Captures are rare with a fifth of the replies gone: go on a little
@@ -213,7 +247,6 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     const auto start = Clock::now();
     std::vector<std::uint8_t> shown;
     std::vector<std::string> wrong;
-    unsigned discardsSeen = 0;
     long rssWarm = -1;
     long simRssWarm = -1;
     while (Clock::now() - start < limit && (Clock::now() - start < soak || shown.size() < 3)) {
@@ -225,15 +258,12 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
                 wrong.push_back(fault);
             }
             shown.push_back(stamp);
-            queueWrite();
-            queueWrite();
+            writer.Queue();
+            writer.Queue();
             link.Capture().ClearWaveReady();
         }
-        for (const unsigned d = link.Capture().Discarded(); discardsSeen < d; ++discardsSeen) {
-            queueWrite();
-        }
         // Every buffer is in use once a few cycles have run.
-        if (rssWarm < 0 && shown.size() + discardsSeen >= 3) {
+        if (rssWarm < 0 && shown.size() + link.Capture().Discarded() >= 3) {
             rssWarm = RssKib("/proc/self/status");
             simRssWarm = RssKib(simStatus);
         }
@@ -241,7 +271,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     }
     const long rssEnd = RssKib("/proc/self/status");
     const long simRssEnd = RssKib(simStatus);
-    link.Stop();
+    link.Stop();  // before the writer goes: no report comes after this
     ASSERT_TRUE(sim.Running()) << "the simulator died";
     const auto readBack = ReadBack(sim.UdpPort());
     ASSERT_TRUE(readBack) << "the simulator does not answer";
@@ -274,14 +304,14 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
         }
     }
 
-    // Acknowledged are exactly the writes whose replies were delivered, in
-    // the order they went out; the simulator keeps the last of each register.
     // The link's longest wait is a CH1 block's time-out of 2 s: it never
     // falls silent for longer while it runs.
     long long silence = 0;
     for (std::size_t i = 1; i < log.size(); ++i) {
         silence = std::max(silence, log[i].ms - log[i - 1].ms);
     }
+    // Acknowledged are exactly the writes whose replies were delivered, in
+    // the order they went out; the simulator keeps the last of each register.
     std::vector<Write> delivered;
     std::vector<int> lastSent(kWriteRegisters, -1);
     int dropped = 0;
@@ -314,7 +344,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     std::printf("longest_run_without_capture: %d\n", longestGap);
     std::printf("mixed_or_partial_captures: %zu\n", wrong.size());
     std::printf("longest_silence_ms: %lld\n", silence);
-    std::printf("writes_queued: %d\n", writes);
+    std::printf("writes_queued: %d\n", writer.Count());
     std::printf("writes_acknowledged: %zu\n", acks.size());
     std::printf("acknowledged_writes_lost: %d\n", lost);
     std::printf("rss_growth_kib: %ld\n", rssEnd - rssWarm);
@@ -327,6 +357,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     EXPECT_FALSE(expected.empty()) << "no cycle went through";
     EXPECT_GT(hit, 0) << "no fault struck a cycle";
     EXPECT_LT(silence, 4000) << "the link stalled";
+    EXPECT_EQ(writer.Refused(), 0);
     EXPECT_EQ(acks, delivered);
     EXPECT_EQ(lost, 0);
     for (int n = 0; n < kWriteRegisters; ++n) {
@@ -334,10 +365,11 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
             EXPECT_EQ((*readBack)[n], lastSent[n]) << "register " << kWriteRegs[n];
         }
     }
-    // Nothing grows with the cycles: a leak of one capture's copy per cycle
-    // would be megabytes by now.
+    // Nothing grows with the cycles. A capture of 1K samples is 8 KiB: a
+    // copy kept per cycle would pass 2 KiB a cycle. The simulator settles
+    // its buffers in its first minute, so it only gets a bound.
     ASSERT_GT(rssWarm, 0);
-    EXPECT_LT(rssEnd - rssWarm, 2048);
+    EXPECT_LT(rssEnd - rssWarm, 64 + 2 * static_cast<long>(cycles.size()));
     EXPECT_LT(simRssEnd - simRssWarm, 2048);
 }
 
