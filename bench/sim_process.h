@@ -28,6 +28,7 @@ class SimProcess {
         process_.waitForFinished(2000);
     }
     SimProcess(const SimProcess&) = delete;
+    qint64 Pid() const { return process_.processId(); }
     SimProcess& operator=(const SimProcess&) = delete;
 
   private:

@@ -75,6 +75,10 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
                                   QStringLiteral("P"));
     const QCommandLineOption delay(
         QStringLiteral("delay"), QStringLiteral("Delay every reply by MS."), QStringLiteral("MS"));
+    const QCommandLineOption jitter(
+        QStringLiteral("jitter"),
+        QStringLiteral("Delay every reply by a further 0 to MS, drawn from the seed."),
+        QStringLiteral("MS"));
     const QCommandLineOption chunk(QStringLiteral("chunk"),
                                    QStringLiteral("Write serial replies in N-byte pieces."),
                                    QStringLiteral("N"));
@@ -99,7 +103,7 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         QStringLiteral("stamp-captures"),
         QStringLiteral("Put the capture number into the low bits of every sample."));
     p.addOptions({udp, serial, mac, ip, state, luaPort, luaTimeout, erase, replug, drop, delay,
-                  chunk, chunkGap, seed, exception, log, echo, stamp});
+                  jitter, chunk, chunkGap, seed, exception, log, echo, stamp});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -158,10 +162,10 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     };
     int luaOut = o.luaOutPort;
     const IntOption ints[] = {
-        {luaPort, 1, 65535, &luaOut},        {luaTimeout, 1, 3600000, &o.luaTimeoutMs},
-        {erase, 0, 600000, &o.eraseMs},      {replug, 0, 600000, &o.replugMs},
-        {delay, 0, 600000, &o.delayMs},      {chunk, 0, 65536, &o.chunk},
-        {chunkGap, 0, 10000, &o.chunkGapMs},
+        {luaPort, 1, 65535, &luaOut},   {luaTimeout, 1, 3600000, &o.luaTimeoutMs},
+        {erase, 0, 600000, &o.eraseMs}, {replug, 0, 600000, &o.replugMs},
+        {delay, 0, 600000, &o.delayMs}, {jitter, 0, 600000, &o.jitterMs},
+        {chunk, 0, 65536, &o.chunk},    {chunkGap, 0, 10000, &o.chunkGapMs},
     };
     for (const IntOption& i : ints) {
         if (p.isSet(i.option) && !ParseInt(p.value(i.option), i.min, i.max, *i.target)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/modbus_frame.h"
+#include "rng.h"
 
 namespace vantrel::sim {
 
@@ -26,7 +27,8 @@ struct SimOptions {
     int replugMs = 0;  // 0: an upgraded unit stays plugged in
     double drop = 0.0;
     int delayMs = 0;
-    int chunk = 0;  // 0: serial replies written whole
+    int jitterMs = 0;  // each reply waits delayMs plus a seeded 0..jitterMs more
+    int chunk = 0;     // 0: serial replies written whole
     int chunkGapMs = 1;
     std::uint64_t seed = 1;
     std::vector<std::uint16_t> exceptionRegisters;
@@ -44,5 +46,14 @@ struct ParseResult {
 ParseResult ParseOptions(const QStringList& arguments, SimOptions& options);
 
 bool ParseMac(const QString& text, frame::Mac& mac);
+
+// The generators of the injected faults, from the --seed: a test that reads
+// the request log can tell which replies were dropped.
+inline std::uint64_t DropSeed(std::uint64_t seed) {
+    return MixBits(seed, 0xFA17ULL);
+}
+inline std::uint64_t JitterSeed(std::uint64_t seed) {
+    return MixBits(seed, 0x717EULL);
+}
 
 }  // namespace vantrel::sim

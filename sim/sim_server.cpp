@@ -27,7 +27,10 @@ QString Hex(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 SimServer::SimServer(SimOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), faults_(MixBits(options_.seed, 0xFA17ULL)) {
+    : QObject(parent),
+      options_(std::move(options)),
+      faults_(DropSeed(options_.seed)),
+      jitter_(JitterSeed(options_.seed)) {
     logLine_.reserve(16 * 1024);
     gapTimer_.setSingleShot(true);
     gapTimer_.setInterval(kSerialGapMs);
@@ -200,7 +203,11 @@ void SimServer::HandleRequest(const std::uint8_t* data, std::size_t length, cons
 
 void SimServer::Deliver(const Response& response, const Peer& to) {
     if (!response.bytes.empty() && !(options_.drop > 0.0 && faults_.Uniform() < options_.drop)) {
-        const int delay = options_.delayMs + response.delayMs;
+        int delay = options_.delayMs + response.delayMs;
+        if (options_.jitterMs > 0) {
+            delay += static_cast<int>(jitter_.Next() %
+                                      (static_cast<std::uint64_t>(options_.jitterMs) + 1));
+        }
         if (delay > 0) {
             const QByteArray copy(reinterpret_cast<const char*>(response.bytes.data()),
                                   static_cast<qsizetype>(response.bytes.size()));

@@ -58,7 +58,10 @@ class SimServer : public QObject {
     QTimer gapTimer_;    // the serial line fell quiet: drop what is incomplete
     QTimer chunkTimer_;  // pause between the pieces of a chunked reply
     QByteArray serialOut_;
-    Rng faults_;
+    Rng faults_;  // one draw per reply when replies are dropped
+    // Its own generator, so that the replies dropped for a seed do not
+    // depend on the jitter.
+    Rng jitter_;
     QFile log_;
     QElapsedTimer uptime_;
     std::string logLine_;

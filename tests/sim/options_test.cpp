@@ -38,7 +38,8 @@ TEST(SimOptions, EveryOptionIsTaken) {
             "--udp 0.0.0.0:31000 --serial-link /tmp/x --mac 0A:0B:0C:0D:0E:0F --ip 10.77.1.2 "
             "--state s --log l --lua-out-port 40777 --lua-timeout-ms 250 --erase-ms 5 --replug-ms "
             "300 "
-            "--drop 0.25 --delay 7 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception 0x0140 "
+            "--drop 0.25 --delay 7 --jitter 9 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception "
+            "0x0140 "
             "--exception 321 --serial-echo --stamp-captures")
             .split(QLatin1Char(' '));
     ASSERT_EQ(Parse(args, o).status, ParseResult::Status::Run);
@@ -55,6 +56,7 @@ TEST(SimOptions, EveryOptionIsTaken) {
     EXPECT_EQ(o.replugMs, 300);
     EXPECT_DOUBLE_EQ(o.drop, 0.25);
     EXPECT_EQ(o.delayMs, 7);
+    EXPECT_EQ(o.jitterMs, 9);
     EXPECT_EQ(o.chunk, 64);
     EXPECT_EQ(o.chunkGapMs, 2);
     EXPECT_EQ(o.seed, 16U);
@@ -74,6 +76,7 @@ TEST(SimOptions, BadValuesAreRefused) {
         "--ip 300.1.1.1",
         "--drop 1.5",
         "--chunk -1",
+        "--jitter -1",
         "--lua-out-port 0",
         "--exception 0x10000",
         "--seed x",

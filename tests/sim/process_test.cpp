@@ -422,6 +422,23 @@ TEST_F(SimProcessTest, DroppedAndDelayedReplies) {
         EXPECT_TRUE(udp.Exchange(ReadRequest(0x0008, 24), sim->UdpPort(), 3s));
         EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
     }
+    {
+        // Each reply waits the delay plus its own share of the jitter.
+        auto sim = Start({"--delay", "20", "--jitter", "100", "--seed", "5"});
+        ASSERT_TRUE(sim->Ready());
+        auto shortest = std::chrono::steady_clock::duration::max();
+        auto longest = std::chrono::steady_clock::duration::zero();
+        for (int i = 0; i < 12; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(udp.Exchange(ReadRequest(0x0008, 24), sim->UdpPort(), 3s));
+            const auto took = std::chrono::steady_clock::now() - start;
+            shortest = std::min(shortest, took);
+            longest = std::max(longest, took);
+        }
+        EXPECT_GE(shortest, 20ms);
+        // Twelve draws from 0..100 all within 10 ms of each other: no jitter.
+        EXPECT_GE(longest - shortest, 10ms);
+    }
 }
 
 TEST_F(SimProcessTest, ChunkedSerialRepliesArriveInSeveralReads) {

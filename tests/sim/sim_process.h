@@ -39,6 +39,7 @@ class SimProcess {
     SimProcess& operator=(const SimProcess&) = delete;
 
     bool Ready() const { return ready_; }
+    pid_t Pid() const { return pid_; }
     std::uint16_t UdpPort() const { return udpPort_; }
     const std::string& SerialPath() const { return serialPath_; }
 
