@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat iproute2
   fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -171,14 +171,28 @@ void IniDocument::SetValue(const char* section, const char* key, const QString& 
     }
     std::optional<QByteArray> bytes = Encode(line, impl_->encoding);
     if (!bytes) {
-        const qsizetype bom = impl_->bom ? kUtf8Bom.size() : 0;
-        const QByteArray old = ToBytes();
-        *this = FromBytes(old.first(bom) +
-                          Decode(QByteArrayView(old).sliced(bom), impl_->encoding).toUtf8());
+        ConvertToUtf8();
         bytes = line.toUtf8();
     }
     impl_->ini.SetValue(section, key, bytes->constData(), nullptr, true);
+    // A GBK file is told from UTF-8 only by bytes that are not valid UTF-8.
+    // Once the new value has replaced the last of them, its GBK bytes (such
+    // as those of "印") would read back as other characters: the file
+    // becomes UTF-8 instead.
+    if (impl_->encoding == IniEncoding::Gbk) {
+        const QByteArray written = ToBytes();
+        if (IsUtf8(written)) {
+            ConvertToUtf8();
+        }
+    }
     impl_->modified = true;
+}
+
+void IniDocument::ConvertToUtf8() {
+    const qsizetype bom = impl_->bom ? kUtf8Bom.size() : 0;
+    const QByteArray old = ToBytes();
+    *this = FromBytes(old.first(bom) +
+                      Decode(QByteArrayView(old).sliced(bom), impl_->encoding).toUtf8());
 }
 
 bool IniDocument::Modified() const {

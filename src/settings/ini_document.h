@@ -50,6 +50,9 @@ class IniDocument {
     bool Save(const QString& path) const;
 
   private:
+    // The same document, re-read as UTF-8.
+    void ConvertToUtf8();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -220,6 +220,9 @@ TEST(IniDocumentEncoding, WrittenBackAsRead) {
         {"GBK turns UTF-8 for a character it lacks",
          "[Lua]\nLuaNote1=" + kTestGbk + "\nLuaNote2=x\n", IniEncoding::Gbk, "LuaNote2",
          QString::fromUtf8(smile), "[Lua]\nLuaNote1=" + kTestUtf8 + "\nLuaNote2=" + smile + "\n"},
+        {"GBK turns UTF-8 where it would read as UTF-8",  // "印" is D3 A1 in GBK
+         "[Lua]\nLuaNote1=" + kTestGbk + "\n", IniEncoding::Gbk, "LuaNote1", QStringLiteral("印"),
+         "[Lua]\nLuaNote1=\xE5\x8D\xB0\n"},
         {"plain ASCII is UTF-8", "[Lua]\nLuaNote1=x\n", IniEncoding::Utf8, "LuaNote1",
          QStringLiteral("测试"), "[Lua]\nLuaNote1=" + kTestUtf8 + "\n"},
         {"comments after the last key stay", "[Lua]\nLuaNote1=x\n\n; end\n#  too\n",

@@ -1,6 +1,7 @@
 // libFuzzer target for the frame splitter and the decoders: random bytes in
 // random pieces, as serial reads or datagrams deliver them, with a random
-// request in flight that may change between pieces (late replies). Control
+// request of any function in flight that may change between pieces (late
+// replies), wave blocks decoded at once or deferred. Control
 // bits let the fuzzer give a piece, the whole buffer or scan records a valid
 // CRC, so that it gets past the checks to the decoders. Every piece is also
 // dispatched from an exact-size copy, so that the address sanitizer sees any
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "link/expected_reply.h"
 #include "link/link_events.h"
 #include "link/link_state.h"
@@ -40,36 +42,10 @@ class TouchingEvents final : public LinkEvents {
     unsigned sum_ = 0;
 };
 
-class Input {
-  public:
-    Input(const std::uint8_t* data, std::size_t size) : p_(data), n_(size) {}
-    std::size_t Left() const { return n_; }
-    std::uint8_t Byte() {
-        if (n_ == 0) {
-            return 0;
-        }
-        --n_;
-        return *p_++;
-    }
-    std::uint16_t Word() {
-        const std::uint8_t high = Byte();
-        return static_cast<std::uint16_t>((high << 8) | Byte());
-    }
-    std::size_t Take(std::uint8_t* out, std::size_t n) {
-        n = std::min(n, n_);
-        std::copy_n(p_, n, out);
-        p_ += n;
-        n_ -= n;
-        return n;
-    }
-
-  private:
-    const std::uint8_t* p_;
-    std::size_t n_;
-};
-
-// Mostly the requests the link makes, sometimes any register and count.
-void PickRequest(Input& in, LinkState& s) {
+// The request in flight, as the link sends it: mostly the registers and
+// counts the program reads, sometimes any; of every function the program
+// sends, or a broadcast or nothing sent yet (then any reply is taken).
+void PickRequest(fuzz::Input& in, LinkState& s) {
     constexpr std::uint16_t kRegisters[] = {
         reg::kGpioMeterBlock, reg::kAdcBlock,    reg::kCalibTable,
         reg::kDeviceRecord,   reg::kWaveCh1,     reg::kWaveCh1 + reg::kWaveBlockLast,
@@ -79,18 +55,51 @@ void PickRequest(Input& in, LinkState& s) {
     s.PendingRegister = (r & 0x80) != 0 ? in.Word() : kRegisters[r % std::size(kRegisters)];
     const std::uint8_t c = in.Byte();
     s.PendingCount = (c & 0x80) != 0 ? in.Word() : kCounts[c % std::size(kCounts)];
-    // As the link sends it: the reply is checked against the request, or
-    // (a broadcast, nothing sent yet) anything is taken.
-    s.Expected = ExpectedReply{};
-    if ((c & 0x40) != 0) {
-        std::uint8_t request[8];
-        s.Expected = ExpectReplyTo(
-            request, frame::BuildReadRegisters(request, s.PendingRegister, s.PendingCount), false);
-    } else if ((r & 0x40) != 0) {
-        std::uint8_t request[8];
-        s.Expected = ExpectReplyTo(
-            request, frame::BuildWriteRegister(request, s.PendingRegister, s.PendingCount), false);
+
+    std::array<std::uint8_t, frame::kMaxFrame> request{};
+    const std::array<std::uint16_t, frame::kMaxWriteWords> words{};
+    const std::array<std::uint8_t, reg::kLuaMaxTextBytes> text{};
+    const std::uint16_t wordCount = std::min(s.PendingCount, frame::kMaxWriteWords);
+    const std::uint16_t coilCount = std::min<std::uint16_t>(s.PendingCount, 8 * 1000);
+    const std::size_t textLength = std::min<std::size_t>(s.PendingCount, text.size());
+    constexpr frame::Mac kMac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::size_t length = 0;
+    bool broadcast = false;
+    switch (in.Byte() % 9) {
+        case 0:
+            length = frame::BuildReadRegisters(request.data(), s.PendingRegister, s.PendingCount);
+            break;
+        case 1:
+            length = frame::BuildWriteRegister(request.data(), s.PendingRegister, s.PendingCount);
+            break;
+        case 2:
+            length = frame::BuildWriteRegisters(request.data(), s.PendingRegister,
+                                                std::span(words).first(wordCount));
+            break;
+        case 3:
+            length = frame::BuildWriteCoils(request.data(), s.PendingRegister, coilCount,
+                                            std::span(words).first((coilCount + 7U) / 8U));
+            break;
+        case 4:
+            length = frame::BuildWriteFileRecord(request.data(), 0x0C, s.PendingRegister, 512,
+                                                 std::span(text).first(512));
+            break;
+        case 5:
+            length = frame::BuildFileBlock(request.data(), 4096, s.PendingRegister,
+                                           std::span(text).first(textLength));
+            break;
+        case 6:
+            length = frame::BuildLuaCommand(request.data(), std::span(text).first(textLength));
+            break;
+        case 7:
+            length =
+                frame::BuildBroadcastRead(request.data(), kMac, s.PendingRegister, s.PendingCount);
+            broadcast = true;
+            break;
+        default:
+            break;  // nothing sent yet
     }
+    s.Expected = ExpectReplyTo(request.data(), length, broadcast);
 }
 
 void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes, std::size_t n) {
@@ -109,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     *state = LinkState{};
     ReplyHandler handler(*state, *waves, *events);
 
-    Input in(data, size);
+    fuzz::Input in(data, size);
+    // As the communication loop runs it: wave blocks decoded late, while the
+    // next request is on its way.
+    handler.DeferWaveBlocks((in.Byte() & 0x01) != 0);
     PickRequest(in, *state);
     std::array<std::uint8_t, kMaxPiece + 2> piece{};
     while (in.Left() > 0) {
@@ -117,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((control & 0x01) != 0) {
             PickRequest(in, *state);
         }
-        std::size_t n = in.Take(piece.data(), in.Word() % (kMaxPiece + 1));
+        std::size_t n = in.Copy(piece.data(), in.Word() % (kMaxPiece + 1));
         if ((control & 0x02) != 0 && n >= 1) {
             frame::AppendCrc(piece.data(), n);
             n += 2;
@@ -149,6 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          : ReplyHandler::Input::Pieces);
         if (datagram) {
             state->RxLength = 0;
+        }
+        if ((control & 0x80) != 0) {
+            handler.DecodeDeferred();
         }
         if (state->RxLength > kRxBufferSize || handler.DeviceCount > discovery::kMaxDevices) {
             __builtin_trap();
