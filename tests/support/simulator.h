@@ -2,6 +2,8 @@
 // scope. VANTREL_SIM_PATH is the simulator the test target was built with.
 #pragma once
 
+#include <signal.h>
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -36,6 +38,22 @@ class Simulator {
         return false;
     }
 
+    // Whether a line starting with `prefix` has come; reads only what the
+    // event loop has taken in, so it never blocks the program under test.
+    bool SawLine(const QByteArray& prefix) {
+        while (process_.canReadLine()) {
+            lines_.append(process_.readLine());
+        }
+        for (const QByteArray& line : lines_) {
+            if (line.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+
   private:
     QProcess process_;
+    QList<QByteArray> lines_;
 };
