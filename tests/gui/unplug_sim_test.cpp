@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kSimUdpPort = 31141;
+constexpr int kSilentSimUdpPort = 31142;
 
 double CpuSeconds() {
     rusage u{};
@@ -38,6 +40,7 @@ class UnplugSimTest : public QObject {
 
   private slots:
     void capturesRideThroughAPulledCable();
+    void instrumentThatStopsAnsweringOverTheNetwork();
 };
 
 void UnplugSimTest::capturesRideThroughAPulledCable() {
@@ -90,6 +93,41 @@ void UnplugSimTest::capturesRideThroughAPulledCable() {
     QCOMPARE(port->text(), open);
     QCOMPARE(line->text(), QStringLiteral("联机状态："));
     QTRY_VERIFY_WITH_TIMEOUT(p.plotted > shown + 3, 5000);
+    p.form1->close();
+}
+
+// The simulator frozen (SIGSTOP) while captures run over UDP: after the
+// limit's time-outs in a row the status bar says so, with the seconds since
+// the last answer; once it runs again the line clears and captures go on.
+void UnplugSimTest::instrumentThatStopsAnsweringOverTheNetwork() {
+    Simulator sim({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(kSilentSimUdpPort)});
+    QVERIFY(sim.Ready("udp"));
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Main/CommInterface"), 0);
+        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+        s.setValue(QStringLiteral("Main/NoAnswerLimit"), 3);
+    }
+    WholeProgram p(ini, [](TForm1& form) {
+        form.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))
+            ->setText(QString::number(kSilentSimUdpPort));
+    });
+    auto* line = p.Get<QLabel>("LabelConnection");
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= 3, 10000);
+    QCOMPARE(line->text(), QStringLiteral("联机状态："));
+
+    sim.Signal(SIGSTOP);
+    const QString silent = QStringLiteral("联机状态：仪器无应答（连续");
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(silent), 10000);
+    QVERIFY2(line->text().contains(QStringLiteral("次超时，距上次应答")), qPrintable(line->text()));
+    const int shown = p.plotted;
+
+    sim.Signal(SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("联机状态："), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.plotted > shown + 3, 10000);
     p.form1->close();
 }
 
