@@ -193,6 +193,7 @@ bool CommLoop::CheckSerialLost() {
         return false;
     }
     serial_.Close();
+    sequencer_.RequestLost();
     portLost_ = true;
     lostRetryTick_ = clock_.TickNow();
     SerialStatus status = serial_.Status();

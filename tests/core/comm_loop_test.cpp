@@ -245,6 +245,27 @@ TEST_F(CommLoopTest, PortThatWentAwayIsReopenedEvery500Ms) {
     EXPECT_EQ(h.serial.writes, std::vector<Bytes>{WriteSingleAck(reg::kDcVoltage, 7)});
 }
 
+// A write whose acknowledgement the pulled cable took with it is sent again
+// once the port is back, not given up.
+TEST_F(CommLoopTest, WriteInFlightWhenThePortWentAwayIsSentAgain) {
+    h.Change([](LinkSettings& s) { s.commInterface = 2; });
+    SerialSettings port;
+    port.portName = QStringLiteral("/dev/ttyACM3");
+    h.inbox.RequestSerialOpen(port);
+    h.answer = false;
+    h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
+    ASSERT_TRUE(h.RunUntil([&] { return h.serial.writes.size() == 1; }, 50));
+    h.serial.lost = true;
+    h.Run(1);
+    ASSERT_FALSE(h.serial.open);
+
+    h.answer = true;
+    h.clock.Advance(CommLoop::kReconnectMs);
+    ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }, 50));
+    EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
+    EXPECT_EQ(h.serial.writes, std::vector<Bytes>(2, WriteSingleAck(reg::kDcVoltage, 7)));
+}
+
 // "关闭串口" ends the re-opening; in batch mode the upgrade's probes learn of
 // the pulled cable and its own steps open the port, so the link leaves it be.
 TEST_F(CommLoopTest, PortClosedByTheUserOrInBatchModeIsNotReopened) {
