@@ -29,7 +29,11 @@ class Simulator {
         t.start();
         while (t.elapsed() < 5000) {
             while (process_.canReadLine()) {
-                if (process_.readLine().startsWith(QByteArray("ready ") + what)) {
+                const QByteArray line = process_.readLine().trimmed();
+                if (line.startsWith("ready udp ")) {
+                    udpPort_ = line.mid(line.lastIndexOf(':') + 1).toInt();
+                }
+                if (line.startsWith(QByteArray("ready ") + what)) {
                     return true;
                 }
             }
@@ -51,9 +55,12 @@ class Simulator {
         }
         return false;
     }
+    // The port of the "ready udp" line, for a simulator started on port 0.
+    int UdpPort() const { return udpPort_; }
     void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
 
   private:
     QProcess process_;
     QList<QByteArray> lines_;
+    int udpPort_ = 0;
 };
