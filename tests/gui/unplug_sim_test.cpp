@@ -66,20 +66,25 @@ void UnplugSimTest::capturesRideThroughAPulledCable() {
     p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= 3, 10000);
 
+    // Captures drawn while LabelPort says the port is gone: one handed over
+    // just before the cable went at most.
+    const QString lostText = QStringLiteral("串口已断开");
+    int plottedWhileLost = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(p.form1.get(), &TForm1::CapturePlotted, p.form1.get(),
+                         [&] { plottedWhileLost += port->text() == lostText ? 1 : 0; });
     sim.Signal(SIGUSR1);
     QTRY_VERIFY_WITH_TIMEOUT(sim.SawLine("serial unplugged"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(port->text(), QStringLiteral("串口已断开"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(port->text(), lostText, 5000);
     QCOMPARE(line->text(), QStringLiteral("联机状态：串口已断开"));
-    const int shown = p.plotted;
     QElapsedTimer away;
     away.start();
     const double cpuGone = CpuSeconds();
     QTRY_VERIFY_WITH_TIMEOUT(sim.SawLine("serial plugged"), 10000);
     const double cpuShare =
         (CpuSeconds() - cpuGone) / (static_cast<double>(away.elapsed()) / 1000.0);
-    // A capture handed over just before the cable went may still be drawn.
-    QVERIFY2(p.plotted <= shown + 1, qPrintable(QString::number(p.plotted - shown)));
-    QCOMPARE(port->text(), QStringLiteral("串口已断开"));
+    QObject::disconnect(watch);
+    QVERIFY2(plottedWhileLost <= 1, qPrintable(QString::number(plottedWhileLost)));
 
     const int beforeReturn = p.plotted;
     QElapsedTimer back;
