@@ -10,6 +10,7 @@
 #include "link/fan_out_events.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/connection_status.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
 #include "pages/outputs_page.h"
@@ -59,6 +60,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*scan_);
     reports.Add(*outputs_);
     reports.Add(*upgrade_);
+    reports.Add(*connection_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -76,8 +78,10 @@ void TForm1::SetupWindow() {
     TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
     TimerTCP->setInterval(10);
 
-    auto* connection = new QLabel(QStringLiteral("联机状态："), this);
+    auto* connection = new QLabel(this);
+    connection->setObjectName(QStringLiteral("LabelConnection"));
     connection->setFixedWidth(500);
+    connection_ = std::make_unique<ConnectionStatus>(*connection);
     auto* version = new QLabel(QStringLiteral("版本：V0.3 ,  2020-03-15"), this);
     version->setMinimumWidth(100);
     ui->StatusBar1->addWidget(connection);

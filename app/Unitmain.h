@@ -13,6 +13,7 @@
 #include "readings/live_readings.h"
 #include "settings/app_ini.h"
 
+class ConnectionStatus;
 class LivePanel;
 class LuaPage;
 class OutputsPage;
@@ -186,4 +187,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
+    std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
 };

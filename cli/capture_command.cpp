@@ -1,12 +1,17 @@
 // capture: depth and rate, then K waveform cycles of the link, the last
 // capture optionally into a CSV file.
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include <QSaveFile>
+#include <QSocketNotifier>
 
 #include "commands.h"
 #include "link/sequencer.h"
@@ -25,6 +30,8 @@ constexpr int kSetupAttempts = 3;
 // of turn) is fetched again; this many discards in a row end the run.
 constexpr int kCaptureAttempts = 4;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+// With --count 0, captures further apart than this are a gap, told on stderr.
+constexpr auto kGap = std::chrono::milliseconds(1000);
 
 // "capture N of K" on stderr, rewritten in place, when stderr is a terminal:
 // a long run shows that it moves, a script's log gets nothing.
@@ -117,6 +124,110 @@ void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
     out.append(buffer, p - buffer);
 }
 
+// SIGINT and SIGTERM as the end of a run with --count 0. Made before the
+// link starts, so that its thread inherits the blocked signals and they come
+// here, to the main thread's event loop, instead of ending the process.
+class StopSignals {
+  public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        fd_ = signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fd_ >= 0) {
+            notifier_.emplace(fd_, QSocketNotifier::Read);
+            QObject::connect(&*notifier_, &QSocketNotifier::activated, [this] {
+                signalfd_siginfo info{};
+                while (::read(fd_, &info, sizeof info) == sizeof info) {
+                    raised_ = true;
+                }
+            });
+        }
+    }
+    ~StopSignals() {
+        notifier_.reset();
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    bool Raised() const { return raised_; }
+
+  private:
+    sigset_t set_{};
+    sigset_t previous_{};
+    int fd_ = -1;
+    std::optional<QSocketNotifier> notifier_;
+    bool raised_ = false;
+};
+
+// Captures until a stop signal. A pulled cable or an instrument that stops
+// answering is ridden through: the link opens the port again by itself and
+// the cycle goes on; each gap is told on stderr, the run ends only when it is
+// stopped (or at an exception reply).
+int CaptureUntilStopped(Session& session, const StopSignals& stop,
+                        std::chrono::steady_clock::time_point start) {
+    using Ms = std::chrono::milliseconds;
+    Reports& got = session.Got();
+    auto last = start;
+    int gaps = 0;
+    Ms longest{0};
+    int serialSeen = got.serialChanges;
+    int lostAfter = -1;  // the capture after which the port was lost last
+    while (!stop.Raised()) {
+        const int before = got.captures;
+        session.RestartDeadline();
+        const bool progressed = session.WaitUntil([&] {
+            return got.captures != before || got.exception.has_value() || stop.Raised() ||
+                   got.serialChanges != serialSeen;
+        });
+        if (got.exception) {
+            return session.Fail(Session::End::Exception,
+                                QStringLiteral("during capture %1").arg(before + 1), 0);
+        }
+        if (got.serialChanges != serialSeen) {
+            serialSeen = got.serialChanges;
+            if (got.serial && got.serial->lost) {
+                lostAfter = got.captures;
+            }
+        }
+        if (got.captures != before) {
+            const Ms gap = std::chrono::duration_cast<Ms>(got.lastCapture - last);
+            if (before > 0 && gap >= kGap) {
+                ++gaps;
+                longest = std::max(longest, gap);
+                PrintError(QStringLiteral("gap: %1 ms without a capture, between captures %2 and "
+                                          "%3%4")
+                               .arg(gap.count())
+                               .arg(before)
+                               .arg(before + 1)
+                               .arg(lostAfter == before
+                                        ? QStringLiteral(" (the port was lost and opened "
+                                                         "again)")
+                                        : QString()));
+            }
+            last = got.lastCapture;
+        } else if (!progressed && !stop.Raised()) {
+            PrintError(
+                QStringLiteral("no capture for %1 ms, still waiting")
+                    .arg(std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - last)
+                             .count()));
+        }
+    }
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    PrintLine(QStringLiteral("captures: %1").arg(got.captures));
+    PrintLine(QStringLiteral("captures_per_s: %1")
+                  .arg(seconds > 0 ? got.captures / seconds : 0.0, 0, 'f', 2));
+    PrintLine(QStringLiteral("gaps: %1").arg(gaps));
+    PrintLine(QStringLiteral("longest_gap_ms: %1").arg(longest.count()));
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunCapture(const QStringList& args, Session& session) {
@@ -133,7 +244,7 @@ int RunCapture(const QStringList& args, Session& session) {
                               : kDefaultRateIndex;
     const int count =
         static_cast<int>(ParseNumber(a.Value(QStringLiteral("count")).value_or(QStringLiteral("1")),
-                                     1, kMaxCaptures, QStringLiteral("--count"), a.Command()));
+                                     0, kMaxCaptures, QStringLiteral("--count"), a.Command()));
     const std::optional<QString> csvPath = a.Value(QStringLiteral("csv"));
     if (csvPath && csvPath->isEmpty()) {
         throw UsageError{QStringLiteral("--csv needs a FILE"), a.Command()};
@@ -145,6 +256,18 @@ int RunCapture(const QStringList& args, Session& session) {
         csv.emplace(*csvPath);
         if (!csv->open(QIODevice::WriteOnly)) {
             PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
+            return kExitFailed;
+        }
+    }
+
+    if (count == 0 && csvPath) {
+        throw UsageError{QStringLiteral("--csv needs a --count that ends"), a.Command()};
+    }
+    std::optional<StopSignals> stop;
+    if (count == 0) {
+        stop.emplace();
+        if (!stop->Ok()) {
+            PrintError(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
             return kExitFailed;
         }
     }
@@ -175,11 +298,14 @@ int RunCapture(const QStringList& args, Session& session) {
         }
     }
 
-    session.Events().CountCaptures(count);
+    session.Events().CountCaptures(count == 0 ? std::numeric_limits<int>::max() : count);
     session.Got().exception.reset();
     settings.autoRefresh = true;
     const auto start = std::chrono::steady_clock::now();
     session.Publish(settings);
+    if (stop) {
+        return CaptureUntilStopped(session, *stop, start);
+    }
     Reports& got = session.Got();
     Progress progress(count);
     int discardsInRow = 0;

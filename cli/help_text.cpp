@@ -137,7 +137,7 @@ K-th capture.
   --rate HZ    sample rate in Hz or as the oscilloscope lists it: 100, 200,
                500, 1K, 2K, 5K, 10K, 20K, 50K, 100K, 200K, 500K, 1M (default),
                2M, 5M, 10M, 20M
-  --count K    number of captures (default 1)
+  --count K    number of captures (default 1); 0: until SIGINT or SIGTERM
   --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
                and one row per sample, time_us = i * 1000000 / rate
 
@@ -148,6 +148,15 @@ the run with exit status 1 and no CSV file: a reply that comes in late could
 be taken for a later request, so no later capture can be vouched for.
 With more than one capture and stderr a terminal, "capture N of K" shows the
 progress there.
+
+--count 0 runs until it is stopped with SIGINT (Ctrl-C) or SIGTERM and then
+prints the summary with two more lines, gaps: G and longest_gap_ms: L, and
+exits with status 0. Such a run rides through a pulled USB cable (the port
+is opened again every 500 ms) and an instrument that stops answering: a
+capture that the link gives up is fetched again, and every gap of 1 s or more
+between captures is told on stderr when captures resume ("gap: N ms without a
+capture, ..."), as is every --timeout without a capture meanwhile. Not with
+--csv.
 )TXT"},
     {"scan", R"TXT(Usage: vantrel-cli --udp HOST[:PORT] scan [--broadcast ADDR] [--wait MS] [--json]
 

@@ -143,7 +143,10 @@ void CliEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 }
 
 void CliEvents::SerialStateChanged(const SerialStatus& status) {
-    Post([s = &session_, status] { s->Got().serial = status; });
+    Post([s = &session_, status] {
+        s->Got().serial = status;
+        ++s->Got().serialChanges;
+    });
 }
 
 Session::Session(const Target& target, int timeoutMs, SequencerExtension* extension)

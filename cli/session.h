@@ -48,6 +48,7 @@ struct Reports {
     QList<discovery::DeviceRecord> devices;
     QStringList luaOut;  // lines for the Lua output box, in order
     std::optional<SerialStatus> serial;
+    int serialChanges = 0;         // serial reports so far
     bool luaAcknowledged = false;  // the instrument acknowledged a Lua command (65H)
     int captures = 0;
     bool capturesDone = false;

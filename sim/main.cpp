@@ -13,14 +13,16 @@
 int main(int argc, char** argv) {
     // SIGINT and SIGTERM arrive through a descriptor the event loop watches,
     // so the simulator ends through its normal shutdown (link removed, Lua
-    // stopped). They are blocked before any thread exists so none of them
-    // takes the signal instead.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    const int signalFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+    // stopped); SIGUSR1 unplugs the serial link for a while. They are
+    // blocked before any thread exists so none of them takes the signal
+    // instead.
+    sigset_t handledSignals;
+    sigemptyset(&handledSignals);
+    sigaddset(&handledSignals, SIGINT);
+    sigaddset(&handledSignals, SIGTERM);
+    sigaddset(&handledSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handledSignals, nullptr);
+    const int signalFd = signalfd(-1, &handledSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (signalFd < 0) {
         std::perror("vantrel-sim: signalfd");
         return 1;
@@ -48,11 +50,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vantrel-sim: %s\n", qPrintable(error));
         } else {
             QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
-            QObject::connect(&notifier, &QSocketNotifier::activated, &app, [signalFd] {
+            QObject::connect(&notifier, &QSocketNotifier::activated, &app, [signalFd, &server] {
                 signalfd_siginfo info{};
                 while (::read(signalFd, &info, sizeof info) == sizeof info) {
+                    if (info.ssi_signo == SIGUSR1) {
+                        server.UnplugSerial();
+                    } else {
+                        QCoreApplication::quit();
+                    }
                 }
-                QCoreApplication::quit();
             });
             rc = QCoreApplication::exec();
         }

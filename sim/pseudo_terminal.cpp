@@ -21,19 +21,27 @@ QString LastError(const char* what) {
 }  // namespace
 
 PseudoTerminal::~PseudoTerminal() {
+    Close();
+}
+
+void PseudoTerminal::Close() {
     // Remove the link only while it is still ours.
     if (!linkPath_.isEmpty() && QFile::symLinkTarget(linkPath_) == slavePath_) {
         ::unlink(QFile::encodeName(linkPath_).constData());
     }
+    linkPath_.clear();
     if (slave_ >= 0) {
         ::close(slave_);
+        slave_ = -1;
     }
     if (master_ >= 0) {
         ::close(master_);
+        master_ = -1;
     }
 }
 
 bool PseudoTerminal::Open(const QString& linkPath, QString& error) {
+    Close();
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0) {
         error = LastError("posix_openpt");

@@ -17,7 +17,11 @@ class PseudoTerminal {
     // `linkPath` to its slave. A stale link left by an earlier run is
     // replaced; any other file at that path is an error.
     bool Open(const QString& linkPath, QString& error);
+    // The cable pulled: both ends closed (the client's descriptor hangs up)
+    // and the link removed. Open makes a new one under the same path.
+    void Close();
 
+    bool IsOpen() const { return master_ >= 0; }
     int MasterFd() const { return master_; }
     const QString& SlavePath() const { return slavePath_; }
 

@@ -70,6 +70,14 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         QStringLiteral("replug-ms"),
         QStringLiteral("After an upgrade, stop answering for MS and come back as a new unit."),
         QStringLiteral("MS"));
+    const QCommandLineOption unplug(
+        QStringLiteral("unplug-ms"),
+        QStringLiteral("On SIGUSR1, take the serial link away for MS (default 2000), then bring "
+                       "it back under the same path."),
+        QStringLiteral("MS"));
+    const QCommandLineOption unplugAfter(
+        QStringLiteral("unplug-after-ms"),
+        QStringLiteral("Unplug the serial link once, MS after the start."), QStringLiteral("MS"));
     const QCommandLineOption drop(QStringLiteral("drop"),
                                   QStringLiteral("Drop each reply with probability P."),
                                   QStringLiteral("P"));
@@ -102,8 +110,9 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     const QCommandLineOption stamp(
         QStringLiteral("stamp-captures"),
         QStringLiteral("Put the capture number into the low bits of every sample."));
-    p.addOptions({udp, serial, mac, ip, state, luaPort, luaTimeout, erase, replug, drop, delay,
-                  jitter, chunk, chunkGap, seed, exception, log, echo, stamp});
+    p.addOptions({udp,   serial,   mac,    ip,          state, luaPort, luaTimeout,
+                  erase, replug,   unplug, unplugAfter, drop,  delay,   jitter,
+                  chunk, chunkGap, seed,   exception,   log,   echo,    stamp});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -162,10 +171,11 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     };
     int luaOut = o.luaOutPort;
     const IntOption ints[] = {
-        {luaPort, 1, 65535, &luaOut},   {luaTimeout, 1, 3600000, &o.luaTimeoutMs},
-        {erase, 0, 600000, &o.eraseMs}, {replug, 0, 600000, &o.replugMs},
-        {delay, 0, 600000, &o.delayMs}, {jitter, 0, 600000, &o.jitterMs},
-        {chunk, 0, 65536, &o.chunk},    {chunkGap, 0, 10000, &o.chunkGapMs},
+        {luaPort, 1, 65535, &luaOut},     {luaTimeout, 1, 3600000, &o.luaTimeoutMs},
+        {erase, 0, 600000, &o.eraseMs},   {replug, 0, 600000, &o.replugMs},
+        {unplug, 1, 600000, &o.unplugMs}, {unplugAfter, 1, 600000, &o.unplugAfterMs},
+        {delay, 0, 600000, &o.delayMs},   {jitter, 0, 600000, &o.jitterMs},
+        {chunk, 0, 65536, &o.chunk},      {chunkGap, 0, 10000, &o.chunkGapMs},
     };
     for (const IntOption& i : ints) {
         if (p.isSet(i.option) && !ParseInt(p.value(i.option), i.min, i.max, *i.target)) {

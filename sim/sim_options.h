@@ -25,6 +25,10 @@ struct SimOptions {
     int luaTimeoutMs = 3000;
     int eraseMs = 50;
     int replugMs = 0;  // 0: an upgraded unit stays plugged in
+    // How long the serial link stays away when it is unplugged (SIGUSR1, or
+    // once unplugAfterMs after the start when that is set).
+    int unplugMs = 2000;
+    int unplugAfterMs = 0;
     double drop = 0.0;
     int delayMs = 0;
     int jitterMs = 0;  // each reply waits delayMs plus a seeded 0..jitterMs more

@@ -121,19 +121,12 @@ bool SimServer::Start(QString& error) {
 
     if (!options_.serialLink.isEmpty()) {
         pty_ = std::make_unique<PseudoTerminal>();
-        if (!pty_->Open(options_.serialLink, error)) {
+        if (!PlugSerial(error)) {
             return false;
         }
-        serialReadable_ =
-            std::make_unique<QSocketNotifier>(pty_->MasterFd(), QSocketNotifier::Read);
-        connect(serialReadable_.get(), &QSocketNotifier::activated, this, &SimServer::ReadSerial);
-        serialWritable_ =
-            std::make_unique<QSocketNotifier>(pty_->MasterFd(), QSocketNotifier::Write);
-        serialWritable_->setEnabled(false);
-        connect(serialWritable_.get(), &QSocketNotifier::activated, this, [this] {
-            serialWritable_->setEnabled(false);
-            PumpSerial();
-        });
+        if (options_.unplugAfterMs > 0) {
+            QTimer::singleShot(options_.unplugAfterMs, this, &SimServer::UnplugSerial);
+        }
     }
 
     Console(QStringLiteral("ready udp %1:%2")
@@ -143,6 +136,44 @@ bool SimServer::Start(QString& error) {
         Console(QStringLiteral("ready serial %1").arg(options_.serialLink));
     }
     return true;
+}
+
+bool SimServer::PlugSerial(QString& error) {
+    if (!pty_->Open(options_.serialLink, error)) {
+        return false;
+    }
+    serialReadable_ = std::make_unique<QSocketNotifier>(pty_->MasterFd(), QSocketNotifier::Read);
+    connect(serialReadable_.get(), &QSocketNotifier::activated, this, &SimServer::ReadSerial);
+    serialWritable_ = std::make_unique<QSocketNotifier>(pty_->MasterFd(), QSocketNotifier::Write);
+    serialWritable_->setEnabled(false);
+    connect(serialWritable_.get(), &QSocketNotifier::activated, this, [this] {
+        serialWritable_->setEnabled(false);
+        PumpSerial();
+    });
+    return true;
+}
+
+void SimServer::UnplugSerial() {
+    if (!pty_ || !pty_->IsOpen()) {
+        return;
+    }
+    // Whatever was on the wire goes with the cable.
+    serialReadable_.reset();
+    serialWritable_.reset();
+    chunkTimer_.stop();
+    gapTimer_.stop();
+    serialOut_.clear();
+    framer_.Flush([](const std::uint8_t*, std::size_t) {});
+    pty_->Close();
+    Console(QStringLiteral("serial unplugged"));
+    QTimer::singleShot(options_.unplugMs, this, [this] {
+        QString error;
+        if (!PlugSerial(error)) {
+            std::fprintf(stderr, "vantrel-sim: serial link not back: %s\n", qPrintable(error));
+            return;
+        }
+        Console(QStringLiteral("serial plugged %1").arg(options_.serialLink));
+    });
 }
 
 void SimServer::BindBroadcast(const QHostAddress& address) {
@@ -234,7 +265,7 @@ void SimServer::Send(const std::uint8_t* data, std::size_t length, const Peer& t
 }
 
 void SimServer::SerialWrite(const char* data, qsizetype length) {
-    if (!pty_ || serialOut_.size() + length > kSerialBacklog) {
+    if (!pty_ || !pty_->IsOpen() || serialOut_.size() + length > kSerialBacklog) {
         return;
     }
     serialOut_.append(data, length);

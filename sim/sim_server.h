@@ -32,9 +32,15 @@ class SimServer : public QObject {
 
     // Binds, opens the serial link and prints the ready lines.
     bool Start(QString& error);
+    // Pulls the serial link's cable for --unplug-ms: the pseudo-terminal and
+    // its path go away, then a new one comes back under the same path.
+    // Prints "serial unplugged" and "serial plugged PATH". Ignored while
+    // already unplugged or without a serial link.
+    void UnplugSerial();
 
   private:
     void ReadDatagrams(QUdpSocket* socket);
+    bool PlugSerial(QString& error);
     void ReadSerial();
     void HandleRequest(const std::uint8_t* data, std::size_t length, const Peer& from);
     void Deliver(const Response& response, const Peer& to);

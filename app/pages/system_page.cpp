@@ -26,6 +26,7 @@ void SystemPage::Load(const settings::AppIni& ini) {
     broadcastAddr_ = ini.broadcastAddr;
     serialPortNo_ = ini.param.SerialPortNo;
     serialPortPath_ = ini.serialPortPath;
+    noAnswerLimit_ = ini.noAnswerLimit;
     ui.EditVantrelIPAddr->setText(vantrel::FromInstrumentText(
         ini.param.IPAddr.constData(), static_cast<std::size_t>(ini.param.IPAddr.size())));
     ui.ComboBoxCommPort->setCurrentIndex(ini.param.CommInterface);
@@ -48,6 +49,7 @@ void SystemPage::FillLinkSettings(vantrel::LinkSettings& s) const {
     s.portText = ui.EditScanPort->text();
     s.broadcastAddress = broadcastAddr_;
     s.batchUpgrade = ui.CheckBoxAutoUpgrade->isChecked();
+    s.noAnswerLimit = noAnswerLimit_;
     s.serial = serialSettings_;
 }
 
@@ -136,6 +138,11 @@ void SystemPage::SerialStateChanged(const vantrel::SerialStatus& status) {
 }
 
 void SystemPage::UpdateLabelPort() {
+    if (serialStatus_.lost) {
+        // Until the link has it open again.
+        ui.LabelPort->setText(QStringLiteral("串口已断开"));
+        return;
+    }
     const bool open = serialStatus_.open;
     // An open port shows what it was opened with; a closed one what the next open will use.
     const QString& port = open ? serialStatus_.portName : serialSettings_.portName;

@@ -64,6 +64,7 @@ class SystemPage final : public TPage<Ui::TForm1> {
     QObject lookupContext_;  // receives the lookup's result; gone with the page
     QString broadcastAddr_;
     int serialPortNo_ = 1;
+    int noAnswerLimit_ = 5;
     QString serialPortPath_;  // a typed port path, empty when the number names the port
     vantrel::SerialSettings serialSettings_;
     vantrel::SerialStatus serialStatus_;

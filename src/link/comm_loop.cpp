@@ -12,6 +12,8 @@ constexpr std::size_t kSerialReadSize = 2048;
 constexpr unsigned long kClosedPortPauseMs = 100;
 const QString kReadFailed = QStringLiteral("读取数据异常");
 const QString kStepFailed = QStringLiteral("执行UserCmd异常");
+const QString kPortLost = QStringLiteral("串口已断开");
+const QString kPortBack = QStringLiteral("串口已重新连接");
 // Reads that empty the input before a request; bounded, as a peer that
 // floods the port must not hold the link.
 constexpr int kDrainReads = 64;
@@ -95,6 +97,9 @@ void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
     BeginRequest(bytes, length, false);
     udp_.SendTo(address_, port, bytes, length);
     ++framesSent_;
+    if (const int timeouts = answers_.Sent(settings_.noAnswerLimit); timeouts > 0) {
+        events_.NotAnswering(timeouts, answers_.SinceAnswer(clock_.TickNow()));
+    }
 }
 
 void CommLoop::BroadcastFrame(const std::uint8_t* bytes, std::size_t length) {
@@ -151,8 +156,12 @@ void CommLoop::SerialCommands() {
         return;
     }
     QString error;
+    // The user's choice ends any re-opening of a port that went away.
+    portLost_ = false;
     if (command == SerialCommand::Open) {
-        serial_.Open(requested, &error);
+        if (serial_.Open(requested, &error)) {
+            openPort_ = requested;
+        }
     } else {
         serial_.Close();
     }
@@ -166,11 +175,50 @@ bool CommLoop::ReopenSerialPort() {
     serial_.Close();
     const bool open =
         !settings_.serial.portName.isEmpty() && serial_.Open(settings_.serial, nullptr);
+    if (open) {
+        openPort_ = settings_.serial;
+        portLost_ = false;
+    }
     // Every 100 ms while the port stays closed: report changes only.
     if (open || wasOpen) {
         events_.SerialStateChanged(serial_.Status());
     }
     return open;
+}
+
+bool CommLoop::CheckSerialLost() {
+    // The batch upgrade learns of a pulled cable from its probes and opens
+    // the port itself (steps 2022 to 2026): its port stays as it is.
+    if (!serial_.Lost() || settings_.batchUpgrade) {
+        return false;
+    }
+    serial_.Close();
+    sequencer_.RequestLost();
+    portLost_ = true;
+    lostRetryTick_ = clock_.TickNow();
+    SerialStatus status = serial_.Status();
+    status.lost = true;
+    events_.SerialStateChanged(status);
+    events_.LogLine(LogTarget::Main, kPortLost);
+    return true;
+}
+
+void CommLoop::ReconnectLostPort() {
+    if (!portLost_ || serial_.IsOpen() || (settings_.batchUpgrade && settings_.UsesSerial())) {
+        return;
+    }
+    const Tick now = clock_.TickNow();
+    if (ElapsedSince(lostRetryTick_, now) < kReconnectMs) {
+        return;
+    }
+    lostRetryTick_ = now;
+    // Failures are quiet: the status already says the port is gone.
+    if (!serial_.Open(openPort_, nullptr)) {
+        return;
+    }
+    portLost_ = false;
+    events_.SerialStateChanged(serial_.Status());
+    events_.LogLine(LogTarget::Main, kPortBack);
 }
 
 void CommLoop::ReportRefused() {
@@ -225,6 +273,8 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
                 got = Received::Bytes;
                 Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
                 replies_.ProcessReceived();
+            } else if (CheckSerialLost()) {
+                return Received::PortClosed;
             }
             return got;
         }
@@ -245,6 +295,9 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
             replies_.ProcessReceived(ReplyHandler::Input::Datagram);
             state_.RxLength = 0;
+            if (state_.ReplyReceived && answers_.Answered(clock_.TickNow())) {
+                events_.AnsweringAgain();
+            }
         }
         if (serial_.IsOpen()) {
             const std::size_t e = serial_.Read(echoStaging_.data(), kSerialReadSize);
@@ -254,6 +307,8 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
                 got = Received::Bytes;
                 Append(state_.EchoLength, state_.EchoBuffer.data(), echoStaging_.data(), e);
                 replies_.SerialTextEcho();
+            } else {
+                CheckSerialLost();
             }
         }
     } catch (const std::exception&) {
@@ -308,7 +363,12 @@ void CommLoop::RefreshSettings() {
     const std::uint64_t version = inbox_.SettingsVersion();
     if (version != settingsVersion_) {
         settingsVersion_ = version;
+        const bool wasSerial = settings_.UsesSerial();
         settings_ = inbox_.Settings();
+        // Silence over the network says nothing of the USB port.
+        if (settings_.UsesSerial() && !wasSerial && answers_.Reset()) {
+            events_.AnsweringAgain();
+        }
         address_ = settings_.resolvedAddress.isNull() ? QHostAddress(settings_.ipAddress.trimmed())
                                                       : settings_.resolvedAddress;
         // The text is the same at every send until the next snapshot, so it
@@ -322,6 +382,7 @@ void CommLoop::RefreshSettings() {
 void CommLoop::Pass() {
     RefreshSettings();
     SerialCommands();
+    ReconnectLostPort();
     ReportRefused();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.

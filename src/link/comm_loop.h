@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "link/answer_watch.h"
 #include "link/at_once_frame.h"
 #include "link/capture_hand_over.h"
 #include "link/clock.h"
@@ -42,6 +43,10 @@ class CommLoop final : private FrameOutput {
     // sequencer goes on.
     static constexpr Tick kAtOnceReplyMs = 200;
 
+    // A port that went away (not one the user closed) is opened again this
+    // often until it is back.
+    static constexpr Tick kReconnectMs = 500;
+
     // Closes the serial port and opens the one configured in the settings
     // snapshot again; false when it stays closed. Communication thread only
     // (the batch upgrade's re-open and its probe for a new instrument).
@@ -65,6 +70,10 @@ class CommLoop final : private FrameOutput {
     // Takes the program's latest snapshot when it has published a new one.
     void RefreshSettings();
     void SerialCommands();
+    // After a read of the open port: a port that went away is closed and
+    // reported, and from then on opened again every kReconnectMs.
+    bool CheckSerialLost();
+    void ReconnectLostPort();
     // Step 2024 of the upgrade: the port closed and opened again.
     bool ReopenSerial();
     // Writes the program's queue refused for want of room, as one log line.
@@ -110,6 +119,11 @@ class CommLoop final : private FrameOutput {
     bool atOnceWaiting_ = false;
     bool stalled_ = false;
     std::uint64_t framesSent_ = 0;  // counts sends that went out without an error
+    // The port as last opened; while portLost_, the one opened again.
+    SerialSettings openPort_;
+    bool portLost_ = false;
+    Tick lostRetryTick_ = 0;
+    AnswerWatch answers_;  // network requests only
     FailureStreak readFailures_;
     FailureStreak stepFailures_;
     Tick atOnceTick_ = 0;

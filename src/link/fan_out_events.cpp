@@ -42,6 +42,12 @@ void FanOutEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 void FanOutEvents::SerialStateChanged(const SerialStatus& status) {
     Each([&](LinkEvents& r) { r.SerialStateChanged(status); });
 }
+void FanOutEvents::NotAnswering(int timeouts, std::int64_t sinceAnswerMs) {
+    Each([&](LinkEvents& r) { r.NotAnswering(timeouts, sinceAnswerMs); });
+}
+void FanOutEvents::AnsweringAgain() {
+    Each([](LinkEvents& r) { r.AnsweringAgain(); });
+}
 void FanOutEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
     Each([&](LinkEvents& r) { r.UpgradeMessage(how, text); });
 }

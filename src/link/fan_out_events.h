@@ -28,6 +28,8 @@ class FanOutEvents final : public LinkEvents {
     void CaptureAbandoned(std::uint16_t reg) override;
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
+    void AnsweringAgain() override;
     void UpgradeMessage(UpgradeShow how, const QString& text) override;
     void UpgradeProgress(int percent, int seconds) override;
     void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,

@@ -16,6 +16,8 @@ void LinkEvents::CaptureReady() {}
 void LinkEvents::CaptureAbandoned(std::uint16_t) {}
 void LinkEvents::TaskFinished(std::int32_t, bool) {}
 void LinkEvents::SerialStateChanged(const SerialStatus&) {}
+void LinkEvents::NotAnswering(int, std::int64_t) {}
+void LinkEvents::AnsweringAgain() {}
 void LinkEvents::UpgradeMessage(UpgradeShow, const QString&) {}
 void LinkEvents::UpgradeProgress(int, int) {}
 void LinkEvents::UpgradeUnitDone(const QString&, std::uint32_t, double, bool) {}

@@ -24,6 +24,9 @@ struct SerialStatus {
     qint32 baudRate = 0;
     int parity = 0;  // QSerialPort::Parity
     QString error;   // set when the last open or close failed
+    // Closed by the link because the port went away (cable pulled, device
+    // node gone, reads failing); the link opens it again by itself.
+    bool lost = false;
 };
 
 // Where a firmware-upgrade text goes: on LabelUpgrade and as a line of the
@@ -61,6 +64,13 @@ class LinkEvents {
     // A task ended: answered, or given up after its time-out.
     virtual void TaskFinished(std::int32_t taskCode, bool answered);
     virtual void SerialStateChanged(const SerialStatus& status);
+    // Over the network: the instrument has left `timeouts` requests in a row
+    // unanswered, the settings' limit or more; reported at the limit and at
+    // every time-out after it. `sinceAnswerMs` is the time since its last
+    // answer, -1 when it has not answered since the link started.
+    virtual void NotAnswering(int timeouts, std::int64_t sinceAnswerMs);
+    // The first answer after NotAnswering.
+    virtual void AnsweringAgain();
 
     // The firmware upgrade: a step's text; the percent of the image
     // acknowledged with the seconds counted for it; one unit written (and

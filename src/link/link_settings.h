@@ -34,6 +34,9 @@ struct LinkSettings {
     bool autoRefresh = false;
     int depthIndex = 0;  // item of the sample-depth list
     bool batchUpgrade = false;
+    // Network time-outs in a row after which the link reports that the
+    // instrument is not answering.
+    int noAnswerLimit = 5;
     // The port the program is set to use: what the batch upgrade re-opens,
     // also when the user has not opened it since the program started.
     SerialSettings serial;

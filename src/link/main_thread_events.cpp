@@ -114,6 +114,12 @@ void MainThreadEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 void MainThreadEvents::SerialStateChanged(const SerialStatus& status) {
     HandOver([&] { target_.SerialStateChanged(status); });
 }
+void MainThreadEvents::NotAnswering(int timeouts, std::int64_t sinceAnswerMs) {
+    HandOver([&] { target_.NotAnswering(timeouts, sinceAnswerMs); });
+}
+void MainThreadEvents::AnsweringAgain() {
+    HandOver([&] { target_.AnsweringAgain(); });
+}
 void MainThreadEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
     HandOver([&] { target_.UpgradeMessage(how, text); });
 }

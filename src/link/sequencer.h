@@ -78,6 +78,10 @@ class Sequencer {
     // an upgrade, which would then see someone else's reply.
     bool AtQuietPoint() const;
     void SetExtension(SequencerExtension* extension) { extension_ = extension; }
+    // The port went away with a request in flight, whose reply can no longer
+    // come: a task's request is sent again once the port is back (a write is
+    // not lost to a pulled cable); the waveform cycle's wait just times out.
+    void RequestLost();
 
     // Fields of the waveform cycle and the Lua download.
     Tick StepTick = 0;

@@ -104,6 +104,22 @@ void Sequencer::Tasks(const LinkSettings&) {
     }
 }
 
+void Sequencer::RequestLost() {
+    if (s_.ReplyReceived) {
+        return;
+    }
+    switch (s_.SeqStep) {
+        case step::kReadWait:
+        case step::kWriteSingleWait:
+        case step::kWriteMultipleWait:
+        case step::kWriteCoilsWait:
+            --s_.SeqStep;  // each task's send step is the one before its wait
+            break;
+        default:
+            break;
+    }
+}
+
 // Every answer within the window is recorded by the decoder.
 void Sequencer::Scan(const LinkSettings&) {
     switch (s_.SeqStep) {

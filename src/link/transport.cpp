@@ -1,5 +1,6 @@
 #include "link/transport.h"
 
+#include <QFile>
 #include <QNetworkProxy>
 #include <QSerialPort>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace vantrel {
@@ -135,6 +137,11 @@ bool QtSerialPort::Open(const SerialSettings& s, QString* error) {
     port_->setStopBits(static_cast<QSerialPort::StopBits>(s.stopBits));
     port_->setFlowControl(static_cast<QSerialPort::FlowControl>(s.flowControl));
     port_->setReadBufferSize(0);
+    port_->clearError();
+    lost_ = false;
+    location_ =
+        s.portName.startsWith(QLatin1Char('/')) ? s.portName : QStringLiteral("/dev/") + s.portName;
+    nodeChecked_ = std::chrono::steady_clock::now();
     if (!port_->open(QIODevice::ReadWrite)) {
         if (error != nullptr) {
             *error = port_->errorString();
@@ -142,6 +149,23 @@ bool QtSerialPort::Open(const SerialSettings& s, QString* error) {
         return false;
     }
     return true;
+}
+
+void QtSerialPort::CheckGone() {
+    // A pulled cable shows as a read error (EIO on a hung-up descriptor)
+    // and the device node disappears; either ends the port.
+    const QSerialPort::SerialPortError e = port_->error();
+    if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError) {
+        lost_ = true;
+        return;
+    }
+#ifdef __unix__
+    const auto now = std::chrono::steady_clock::now();
+    if (now - nodeChecked_ >= std::chrono::milliseconds(kNodeCheckMs)) {
+        nodeChecked_ = now;
+        lost_ = ::access(QFile::encodeName(location_).constData(), F_OK) != 0;
+    }
+#endif
 }
 
 void QtSerialPort::Close() {
@@ -159,7 +183,11 @@ std::size_t QtSerialPort::Read(std::uint8_t* buffer, std::size_t capacity) {
         port_->waitForReadyRead(0);
     }
     const qint64 n = port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity));
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n > 0) {
+        return static_cast<std::size_t>(n);
+    }
+    CheckGone();
+    return 0;
 }
 
 void QtSerialPort::Write(const std::uint8_t* bytes, std::size_t length) {

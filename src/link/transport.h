@@ -3,6 +3,7 @@
 // QSerialPort; tests put in-memory fakes in their place.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,9 @@ class SerialPort {
     virtual void Write(const std::uint8_t* bytes, std::size_t length) = 0;
     virtual SerialStatus Status() const = 0;
     virtual int Fd() const { return -1; }
+    // True once the open port has gone away for good: its device hung up or
+    // vanished. Only a new Open clears it.
+    virtual bool Lost() const { return false; }
 };
 
 // Waits at most `maxMs` for bytes on either transport or a wake-up signal.
@@ -108,9 +112,18 @@ class QtSerialPort final : public SerialPort {
     void Write(const std::uint8_t* bytes, std::size_t length) override;
     SerialStatus Status() const override;
     int Fd() const override;
+    bool Lost() const override { return lost_; }
+    static constexpr int kNodeCheckMs = 500;
 
   private:
+    // After a read that brought nothing: a failed read, or a device node that
+    // is no longer there (looked at every kNodeCheckMs at most).
+    void CheckGone();
+
     std::unique_ptr<QSerialPort> port_;
+    QString location_;  // the device node the port was opened at
+    bool lost_ = false;
+    std::chrono::steady_clock::time_point nodeChecked_;
 };
 
 // poll() on the transports' descriptors and the inbox's wake-up pipe.

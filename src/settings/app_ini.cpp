@@ -15,6 +15,7 @@ namespace {
 constexpr int kDefaultInterface = 2;
 constexpr int kDefaultSerialPort = 1;
 constexpr int kDefaultListenPort = 777;
+constexpr int kDefaultNoAnswerLimit = 5;
 const QString kDefaultIp = QStringLiteral("192.168.1.211");
 const QString kDefaultBroadcast = QStringLiteral("255.255.255.255");
 
@@ -75,6 +76,10 @@ AppIni ReadAppIni(const QString& path) {
     }
     out.broadcastAddr = ReadText(ini, kMain, "BroadcastAddr", kDefaultBroadcast);
     out.serialPortPath = ReadText(ini, kMain, "SerialPortPath", QString());
+    out.noAnswerLimit = ReadInt(ini, kMain, "NoAnswerLimit", kDefaultNoAnswerLimit);
+    if (out.noAnswerLimit < 1) {
+        out.noAnswerLimit = kDefaultNoAnswerLimit;
+    }
     p.Loaded = 1;
     return out;
 }
@@ -102,6 +107,7 @@ bool WriteAppIni(const QString& path, const AppIni& in) {
     ini.SetValue(kLua, "ListenPort", QString::number(in.listenPort));
     ini.SetValue(kMain, "BroadcastAddr", in.broadcastAddr);
     ini.SetValue(kMain, "SerialPortPath", in.serialPortPath);
+    ini.SetValue(kMain, "NoAnswerLimit", QString::number(in.noAnswerLimit));
     // A file that already says all this is left as it is, byte for byte.
     return !ini.Modified() || ini.Save(path);
 }

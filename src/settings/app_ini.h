@@ -39,6 +39,9 @@ struct AppIni {
     std::array<QString, kLuaSlots> luaCmd;
     std::array<QString, kLuaSlots> luaNote;
     int listenPort = 777;  // Lua/ListenPort: the UDP port Lua programs print to
+    // Main/NoAnswerLimit: network time-outs in a row after which the status
+    // bar says the instrument is not answering.
+    int noAnswerLimit = 5;
 };
 
 // The default text of Lua slot `slot` (1..16), for its command and its note.
@@ -46,7 +49,8 @@ QString DefaultLuaSlot(int slot);
 
 // A missing file or key gives the key's default; an integer key that is not
 // an integer gives its default; an interface outside 0..2 becomes 2 (USB), a
-// listen port outside 1..65535 becomes 777. Loaded is set to 1.
+// listen port outside 1..65535 becomes 777, a time-out limit below 1 becomes
+// 5. Loaded is set to 1.
 AppIni ReadAppIni(const QString& path);
 
 // Writes every key into the file as it is now: a key keeps its place, a

@@ -510,7 +510,10 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
          "vantrel-cli: COUNT: 0x401 is out of range 1..1024\n"},
         {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"), QStringLiteral("--count"),
           QStringLiteral("-5")},
-         "vantrel-cli: --count: -5 is out of range 1..1000000\n"},
+         "vantrel-cli: --count: -5 is out of range 0..1000000\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
+          QStringLiteral("0"), QStringLiteral("--csv"), QStringLiteral("a.csv")},
+         "vantrel-cli: --csv needs a --count that ends\n"},
         // A second --udp no longer silently replaces the first.
         {{QStringLiteral("--udp"), Udp(27998), QStringLiteral("--udp"), Udp(27999),
           QStringLiteral("meters")},

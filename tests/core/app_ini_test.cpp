@@ -44,6 +44,7 @@ QByteArray HandWritten() {
         "OldTool=a; b",
         "BroadcastAddr=127.255.255.255",
         "SerialPortPath=",
+        "NoAnswerLimit=8",
         "",
         "[Lua]",
         "FileName1=C:\\new\\test.lua",
@@ -78,6 +79,7 @@ void ExpectSame(const AppIni& a, const AppIni& b) {
     EXPECT_EQ(a.listenPort, b.listenPort);
     EXPECT_EQ(a.broadcastAddr, b.broadcastAddr);
     EXPECT_EQ(a.serialPortPath, b.serialPortPath);
+    EXPECT_EQ(a.noAnswerLimit, b.noAnswerLimit);
 }
 
 class HandWrittenIni : public ::testing::Test {
@@ -114,6 +116,7 @@ TEST_F(HandWrittenIni, ReadsVerbatimAndIsWrittenBackByteForByte) {
     EXPECT_EQ(ini.luaNote[1], QStringLiteral("a; b"));
     EXPECT_EQ(ini.luaNote[2], QString());
     EXPECT_EQ(ini.listenPort, 7777);
+    EXPECT_EQ(ini.noAnswerLimit, 8);
 
     ASSERT_TRUE(WriteAppIni(Path(), ini));
     EXPECT_EQ(Bytes(), HandWritten());
@@ -155,9 +158,9 @@ TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
                 line.left(line.contains('=') ? line.indexOf('=') : line.size()).toStdString());
         }
     }
-    std::vector<std::string> expected = {"[Main]",         "CommInterface", "IPAddr",
-                                         "UDPPort",        "SerialPortNo",  "BroadcastAddr",
-                                         "SerialPortPath", "[Lua]",         "FileName1"};
+    std::vector<std::string> expected = {
+        "[Main]",        "CommInterface",  "IPAddr",        "UDPPort", "SerialPortNo",
+        "BroadcastAddr", "SerialPortPath", "NoAnswerLimit", "[Lua]",   "FileName1"};
     for (const char* prefix : {"LuaCmd", "LuaNote"}) {
         for (int n = 1; n <= kLuaSlots; ++n) {
             expected.push_back(prefix + std::to_string(n));
@@ -196,6 +199,18 @@ TEST_F(HandWrittenIni, OutOfRangeListenPortGivesItsDefault) {
     }
     Put("[Lua]\nListenPort=65535\n");
     EXPECT_EQ(ReadAppIni(Path()).listenPort, 65535);
+}
+
+TEST_F(HandWrittenIni, NoAnswerLimitBelowOneGivesItsDefault) {
+    const struct {
+        const char* text;
+        int limit;
+    } cases[] = {{"0", 5}, {"-3", 5}, {"many", 5}, {"1", 1}, {"40", 40}};
+    for (const auto& c : cases) {
+        Put(QByteArray("[Main]\nNoAnswerLimit=") + c.text + "\n");
+        EXPECT_EQ(ReadAppIni(Path()).noAnswerLimit, c.limit) << c.text;
+    }
+    EXPECT_EQ(ReadAppIni(dir_.filePath(QStringLiteral("none.ini"))).noAnswerLimit, 5);
 }
 
 // The encoding and the layout a file is read in are the ones it is written in.

@@ -123,13 +123,15 @@ class FakeSerial final : public SerialPort {
             return false;
         }
         open = true;
+        lost = false;
         name = settings.portName;
         return true;
     }
     void Close() override { open = false; }
+    bool Lost() const override { return open && lost; }
     // One queued chunk per read (what the driver had buffered), cut to `capacity`.
     std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-        if (!open || chunks.empty() || chunks.front().at > clock_.now) {
+        if (!open || lost || chunks.empty() || chunks.front().at > clock_.now) {
             return 0;
         }
         Chunk& c = chunks.front();
@@ -164,6 +166,7 @@ class FakeSerial final : public SerialPort {
     int fd = -1;  // what the waiter polls
     int failOpens = 0;
     int openAttempts = 0;
+    bool lost = false;  // the device went away: reads fail until it is opened again
     QString name;
     std::vector<Bytes> writes;
     std::function<void(const Bytes&)> onWrite;
@@ -268,6 +271,14 @@ class RecordingEvents : public LinkEvents {
         std::lock_guard lock(mutex);
         serialStates.push_back(status);
     }
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override {
+        std::lock_guard lock(mutex);
+        silences.emplace_back(timeouts, sinceAnswerMs);
+    }
+    void AnsweringAgain() override {
+        std::lock_guard lock(mutex);
+        ++answeringAgain;
+    }
     void UpgradeMessage(UpgradeShow, const QString& text) override {
         std::lock_guard lock(mutex);
         upgradeTexts.push_back(text);
@@ -303,6 +314,8 @@ class RecordingEvents : public LinkEvents {
     std::vector<std::uint16_t> abandoned;  // registers unanswered inside a capture
     std::vector<std::pair<std::int32_t, bool>> tasks;
     std::vector<SerialStatus> serialStates;
+    std::vector<std::pair<int, std::int64_t>> silences;  // NotAnswering's arguments
+    int answeringAgain = 0;
     std::vector<QString> upgradeTexts;
     std::vector<bool> unitsDone;  // success of each upgraded unit
     // Called on the reporting thread after a capture is counted.

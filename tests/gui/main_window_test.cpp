@@ -74,8 +74,9 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     QCOMPARE(ini.value(QStringLiteral("Main/BroadcastAddr")).toString(),
              QStringLiteral("255.255.255.255"));
     QCOMPARE(ini.value(QStringLiteral("Lua/ListenPort")).toInt(), 777);
+    QCOMPARE(ini.value(QStringLiteral("Main/NoAnswerLimit")).toInt(), 5);
     keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath")
-         << QStringLiteral("Lua/ListenPort");
+         << QStringLiteral("Lua/ListenPort") << QStringLiteral("Main/NoAnswerLimit");
     QStringList written = ini.allKeys();
     written.sort();
     keys.sort();

@@ -28,6 +28,7 @@ QByteArray HandWritten() {
                             "Mine=a; b",
                             "BroadcastAddr=127.255.255.255",
                             "SerialPortPath=",
+                            "NoAnswerLimit=5",
                             "[Lua]",
                             "FileName1=C:\\new\\test.lua",
                             "LuaCmd1=print(\"hello\")",

@@ -37,7 +37,7 @@ TEST(SimOptions, EveryOptionIsTaken) {
         QStringLiteral(
             "--udp 0.0.0.0:31000 --serial-link /tmp/x --mac 0A:0B:0C:0D:0E:0F --ip 10.77.1.2 "
             "--state s --log l --lua-out-port 40777 --lua-timeout-ms 250 --erase-ms 5 --replug-ms "
-            "300 "
+            "300 --unplug-ms 450 --unplug-after-ms 900 "
             "--drop 0.25 --delay 7 --jitter 9 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception "
             "0x0140 "
             "--exception 321 --serial-echo --stamp-captures")
@@ -54,6 +54,8 @@ TEST(SimOptions, EveryOptionIsTaken) {
     EXPECT_EQ(o.luaTimeoutMs, 250);
     EXPECT_EQ(o.eraseMs, 5);
     EXPECT_EQ(o.replugMs, 300);
+    EXPECT_EQ(o.unplugMs, 450);
+    EXPECT_EQ(o.unplugAfterMs, 900);
     EXPECT_DOUBLE_EQ(o.drop, 0.25);
     EXPECT_EQ(o.delayMs, 7);
     EXPECT_EQ(o.jitterMs, 9);
@@ -77,6 +79,8 @@ TEST(SimOptions, BadValuesAreRefused) {
         "--drop 1.5",
         "--chunk -1",
         "--jitter -1",
+        "--unplug-ms 0",
+        "--unplug-after-ms x",
         "--lua-out-port 0",
         "--exception 0x10000",
         "--seed x",

@@ -152,6 +152,12 @@ bool SimProcess::Running() {
     return ::waitpid(pid_, &status, WNOHANG) == 0;
 }
 
+void SimProcess::Signal(int signal) {
+    if (pid_ > 0) {
+        ::kill(pid_, signal);
+    }
+}
+
 int SimProcess::Stop(int signal) {
     if (pid_ <= 0) {
         return -1;
@@ -287,6 +293,11 @@ void PtyPeer::Drain() {
     std::uint8_t buf[4096];
     while (::read(fd_, buf, sizeof buf) > 0) {
     }
+}
+
+bool PtyPeer::HungUp() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
 }
 
 std::uint16_t FreeUdpPort() {

@@ -50,6 +50,8 @@ class SimProcess {
     // Sends the signal and returns the exit status, or -1 if the process had
     // to be killed.
     int Stop(int signal);
+    // Sends the signal and leaves the process running.
+    void Signal(int signal);
     bool Running();
 
   private:
@@ -103,6 +105,8 @@ class PtyPeer {
                    std::chrono::milliseconds timeout = 2s);
     // Discards whatever is waiting.
     void Drain();
+    // The other end has gone: the descriptor reports a hang-up.
+    bool HungUp() const;
 
   private:
     int fd_ = -1;

@@ -6,6 +6,8 @@
 // parallel before the simulator binds it.
 #pragma once
 
+#include <signal.h>
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -49,6 +51,21 @@ class Simulator {
     // over. The event loop does not run meanwhile, nor do the link's reports.
     QString Line(const QString& prefix) { return Next(prefix).value_or(QString()); }
 
+    // Whether a line starting with `prefix` has come; reads only what the
+    // event loop has taken in, so it never blocks the program under test.
+    bool SawLine(const QByteArray& prefix) {
+        while (process_.canReadLine()) {
+            lines_.append(process_.readLine());
+        }
+        for (const QByteArray& line : lines_) {
+            if (line.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+
   private:
     // Generous: the machine may be busy with a parallel test run.
     static constexpr int kWaitMs = 15000;
@@ -74,5 +91,6 @@ class Simulator {
     }
 
     QProcess process_;
+    QList<QByteArray> lines_;
     int udpPort_ = 0;
 };

@@ -1,0 +1,49 @@
+#include "pages/connection_status.h"
+
+#include <QLabel>
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+}  // namespace
+
+ConnectionStatus::ConnectionStatus(QLabel& label) : label_(label) {
+    tick_.setInterval(kTickMs);
+    QObject::connect(&tick_, &QTimer::timeout, &label_, [this] { Show(); });
+    Show();
+}
+
+void ConnectionStatus::SerialStateChanged(const vantrel::SerialStatus& status) {
+    portLost_ = status.lost;
+    Show();
+}
+
+void ConnectionStatus::NotAnswering(int timeouts, std::int64_t sinceAnswerMs) {
+    timeouts_ = timeouts;
+    sinceAnswerMs_ = sinceAnswerMs;
+    sinceReport_.start();
+    tick_.start();
+    Show();
+}
+
+void ConnectionStatus::AnsweringAgain() {
+    timeouts_ = 0;
+    tick_.stop();
+    Show();
+}
+
+void ConnectionStatus::Show() {
+    QString text = QStringLiteral("联机状态：");
+    if (portLost_) {
+        text += QStringLiteral("串口已断开");
+    } else if (timeouts_ > 0) {
+        text += QStringLiteral("仪器无应答（连续%1次超时").arg(timeouts_);
+        if (sinceAnswerMs_ >= 0) {
+            const std::int64_t ms = sinceAnswerMs_ + sinceReport_.elapsed();
+            text += QStringLiteral("，距上次应答%1秒").arg(ms / 1000);
+        }
+        text += QStringLiteral("）");
+    }
+    label_.setText(text);
+}
