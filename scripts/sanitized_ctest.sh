@@ -19,7 +19,6 @@ case "$kind" in
   address)
     export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 check_initialization_order=1 strict_init_order=1 detect_stack_use_after_return=1 log_path=$logs/asan"
     export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 log_path=$logs/ubsan"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0"
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp log_path=$logs/tsan"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
-# every test; then the threaded tests again under ThreadSanitizer.
+# every test; then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,13 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+# --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite ---------
+# Window tests included (offscreen); leaks are checked at every process's exit.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
+  -DVANTREL_SANITIZE=address
+cmake --build build-asan -j"$jobs"
+bash scripts/sanitized_ctest.sh address build-asan -j"$jobs" --timeout 300
 
 # --- ThreadSanitizer: the threaded tests ------------------------------------
 # The link's hand-over between threads must be free of data races: the core
