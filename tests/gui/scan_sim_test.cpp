@@ -121,10 +121,12 @@ void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
     QTemporaryDir dir;
     WholeProgram p(WriteIni(dir));
     p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
-    QVERIFY(ScanUntil(p, 2));
+    // A late answer of one simulator can fill the second line of the list.
+    auto* list = p.Get<QListWidget>("ListBox1");
+    QVERIFY(
+        ScanUntil(p, 2, [&] { return LineWith(list, QStringLiteral("IP = 127.0.0.3,")) >= 0; }));
 
     // Select the instrument on 127.0.0.3 and give it a new address.
-    auto* list = p.Get<QListWidget>("ListBox1");
     p.Get<QTabWidget>("PageControl1")->setCurrentWidget(p.Get<QWidget>("TabSheet4"));
     const int row = LineWith(list, QStringLiteral("IP = 127.0.0.3,"));
     QVERIFY(row >= 0);
@@ -138,9 +140,9 @@ void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
 
     // Only that unit reports the new address; the other keeps its own.
     QVERIFY(ScanUntil(p, 2, [&] {
-        return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0;
+        return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0 &&
+               LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0;
     }));
-    QVERIFY(LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0);
     QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 2"));
 }
 
