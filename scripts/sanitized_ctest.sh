@@ -11,7 +11,7 @@ kind=$1
 build=$2
 shift 2
 
-logs="$PWD/$build/sanitizer-logs"
+logs="$(realpath -m "$build")/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 
