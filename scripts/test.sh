@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
-# every test; then runs the link tests again under ThreadSanitizer.
+# every test; then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,12 +12,24 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
-# The hand-over between the threads must be free of data races.
+# --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite ---------
+# Window tests included (offscreen); leaks are checked at every process's exit.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
+  -DVANTREL_SANITIZE=address
+cmake --build build-asan -j"$jobs"
+bash scripts/sanitized_ctest.sh address build-asan -j"$jobs" --timeout 300
+
+# --- ThreadSanitizer: the threaded tests ------------------------------------
+# The link's hand-over between threads must be free of data races: the core
+# link tests, the sequencer and the link against vantrel-sim, the command line
+# (which runs the link thread) and the program against vantrel-sim. The
+# simulator and the command line the tests start are the instrumented builds.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
   -DVANTREL_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target core_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan -L core --output-on-failure -j"$jobs" --timeout 300
+cmake --build build-tsan -j"$jobs" --target core_tests sim_link_tests cli_sim_tests \
+  cli_upgrade_tests cli_outputs_calib_tests gui_program_sim_test gui_outputs_sim_test \
+  gui_upgrade_page_test gui_calib_sim_test
+bash scripts/sanitized_ctest.sh thread build-tsan -L 'core|threaded' -j"$jobs" --timeout 300
 
 # --- Fuzz targets --------------------------------------------------------------
 # Every parser's libFuzzer target for a few seconds, from its seed corpus, in a

@@ -115,8 +115,11 @@ bool SimServer::Start(QString& error) {
     limits.runTime = std::chrono::milliseconds(options_.luaTimeoutMs);
     lua_ = std::make_unique<LuaRunner>(
         instrument_->Gpio(), limits, [this](const QByteArray& text, const Peer& to) {
-            QMetaObject::invokeMethod(
-                this, [this, text, to] { SendLuaOutput(text, to); }, Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(luaOutputMutex_);
+                luaOutput_.push_back(LuaOutput{text, to});
+            }
+            QMetaObject::invokeMethod(this, &SimServer::FlushLuaOutput, Qt::QueuedConnection);
         });
 
     if (!options_.serialLink.isEmpty()) {
@@ -298,6 +301,17 @@ void SimServer::PumpSerial() {
             chunkTimer_.start(options_.chunkGapMs);
             return;
         }
+    }
+}
+
+void SimServer::FlushLuaOutput() {
+    std::vector<LuaOutput> pending;
+    {
+        const std::lock_guard lock(luaOutputMutex_);
+        pending.swap(luaOutput_);
+    }
+    for (const LuaOutput& out : pending) {
+        SendLuaOutput(out.text, out.to);
     }
 }
 

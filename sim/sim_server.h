@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class SimServer : public QObject {
     void SerialWrite(const char* data, qsizetype length);
     void PumpSerial();
     void SendLuaOutput(const QByteArray& text, const Peer& to);
+    void FlushLuaOutput();
     void Unplug();
     void LogRequest(const char* transport, const std::uint8_t* data, std::size_t length);
     void BindBroadcast(const QHostAddress& address);
@@ -73,6 +75,16 @@ class SimServer : public QObject {
     std::string logLine_;
     std::array<std::uint8_t, 65536> datagram_{};
     std::array<std::uint8_t, 4096> serialIn_{};
+    // Output of the Lua thread for the main thread, handed over under our own
+    // mutex: the queued call that wakes the main thread orders the two threads
+    // inside Qt, where the thread sanitizer cannot see it, and the text and
+    // peer it would carry may be freed on either thread.
+    struct LuaOutput {
+        QByteArray text;
+        Peer to;
+    };
+    std::mutex luaOutputMutex_;
+    std::vector<LuaOutput> luaOutput_;
     // Last: its thread posts output to this object, so it must stop first.
     std::unique_ptr<LuaRunner> lua_;
 };

@@ -147,7 +147,6 @@ void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
         return LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-03,IP = 127.0.0.9,")) >= 0 &&
                LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0;
     }));
-    QVERIFY(LineWith(list, QStringLiteral("MAC = 02-56-54-00-00-02,IP = 127.0.0.2,")) >= 0);
     QCOMPARE(p.Get<QLabel>("LabelResult")->text(), QStringLiteral("已扫描到: 2"));
 }
 
