@@ -369,8 +369,12 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
     // copy kept per cycle would pass 2 KiB a cycle. The simulator settles
     // its buffers in its first minute, so it only gets a bound.
     ASSERT_GT(rssWarm, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer freed memory waits in its quarantine by design,
+    // so resident memory says nothing there; the figures are still printed.
     EXPECT_LT(rssEnd - rssWarm, 64 + 2 * static_cast<long>(cycles.size()));
     EXPECT_LT(simRssEnd - simRssWarm, 2048);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Soak,
