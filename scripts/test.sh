@@ -14,10 +14,11 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite ---------
 # Window tests included (offscreen); leaks are checked at every process's exit.
+# The scan's 100 ms answer window is no test of a sanitized program (-LE timing).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
   -DVANTREL_SANITIZE=address
 cmake --build build-asan -j"$jobs"
-bash scripts/sanitized_ctest.sh address build-asan -j"$jobs" --timeout 300
+bash scripts/sanitized_ctest.sh address build-asan -LE timing -j"$jobs" --timeout 300
 
 # --- ThreadSanitizer: the threaded tests ------------------------------------
 # The link's hand-over between threads must be free of data races: the core

@@ -32,7 +32,7 @@ quint16 FreeUdpPort() {
 
 // A slow machine may answer after the scan's window: the scan is repeated,
 // a bounded number of times, until every simulator is listed.
-constexpr int kScanAttempts = 5;
+constexpr int kScanAttempts = 10;
 constexpr int kAnswerWaitMs = 2000;
 
 QString WriteIni(const QTemporaryDir& dir) {
