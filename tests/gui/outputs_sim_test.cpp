@@ -92,12 +92,7 @@ void OutputsSimTest::generatorAndDcOutputsReachCh1() {
     const int port = sim.UdpPort();
     QVERIFY(port > 0);
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 0);
-        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
-    }
+    const QString ini = WriteNetworkIni(dir);
     WholeProgram p(ini);
     p.Get<QLineEdit>("EditScanPort")->setText(QString::number(port));
     auto* memoLua = p.Get<QPlainTextEdit>("MemoLuaOut");

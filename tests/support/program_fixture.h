@@ -88,6 +88,15 @@ struct WindowFixture {
     vantrel::FanOutEvents reports;
 };
 
+// An app.ini in `dir` for the network interface to 127.0.0.1; its path.
+inline QString WriteNetworkIni(const QTemporaryDir& dir) {
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Main/CommInterface"), 0);
+    s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+    return ini;
+}
+
 struct WholeProgram {
     // `beforeLink` sees the main window after its start-up and before the
     // communication thread starts (what start-up queued still waits).
