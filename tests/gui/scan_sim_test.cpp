@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "support/program_fixture.h"
@@ -21,14 +20,12 @@
 namespace {
 
 // The simulators of one test share a port, so that the one broadcast
-// reaches them all. It is a port nothing uses at the start of the test: a
-// fixed one could be shared with simulators of another test run on the same
-// machine, which would answer this test's broadcasts too.
-quint16 FreeUdpPort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
+// reaches them all. Every simulator on 127.0.0.x listens for broadcasts to
+// its own port, so a port the system hands out to a parallel test's
+// simulator would bring that one's answer into this list: these ports are
+// below the range the system picks from, and no other test uses them.
+constexpr quint16 kScanPort = 23111;
+constexpr quint16 kNetworkWritePort = 23112;
 
 // A slow machine may answer after the scan's window: the scan is repeated,
 // a bounded number of times, until every simulator is listed.
@@ -91,8 +88,7 @@ class ScanSimTest : public QObject {
 };
 
 void ScanSimTest::oneScanFindsThreeSimulators() {
-    const quint16 port = FreeUdpPort();
-    QVERIFY(port != 0);
+    const quint16 port = kScanPort;
     Simulator a(SimArgs(2, port));
     Simulator b(SimArgs(3, port));
     Simulator c(SimArgs(4, port));
@@ -117,8 +113,7 @@ void ScanSimTest::oneScanFindsThreeSimulators() {
 }
 
 void ScanSimTest::networkWriteChangesTheAddressOfTheNextScan() {
-    const quint16 port = FreeUdpPort();
-    QVERIFY(port != 0);
+    const quint16 port = kNetworkWritePort;
     Simulator a(SimArgs(2, port));
     Simulator b(SimArgs(3, port));
     QVERIFY(a.Ready("udp") && b.Ready("udp"));

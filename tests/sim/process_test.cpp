@@ -292,7 +292,9 @@ TEST_F(SimProcessTest, LuaOutputReachesTheListenerAndScriptsStayInTheirBox) {
 }
 
 TEST_F(SimProcessTest, OneScanFindsEverySimulatorOnTheLoopbackNet) {
-    const std::uint16_t port = FreeUdpPort();
+    // Below the range the system picks ports from, so that no parallel
+    // test's simulator listens for broadcasts on it.
+    const std::uint16_t port = 23121;
     SimProcess second({"--udp", "127.0.0.2:" + std::to_string(port)});
     SimProcess third({"--udp", "127.0.0.3:" + std::to_string(port)});
     ASSERT_TRUE(second.Ready());

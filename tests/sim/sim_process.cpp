@@ -300,15 +300,4 @@ bool PtyPeer::HungUp() const {
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
 }
 
-std::uint16_t FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in a = Address("0.0.0.0", 0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    sockaddr_in bound{};
-    socklen_t len = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    ::close(fd);
-    return ntohs(bound.sin_port);
-}
-
 }  // namespace vantrel::sim::test

@@ -112,9 +112,6 @@ class PtyPeer {
     int fd_ = -1;
 };
 
-// A free UDP port on the loopback net at this moment.
-std::uint16_t FreeUdpPort();
-
 std::string SimPath();
 
 }  // namespace vantrel::sim::test
