@@ -16,7 +16,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 # Window tests included (offscreen); leaks are checked at every process's exit.
 # The scan's 100 ms answer window is no test of a sanitized program (-LE timing).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
-  -DVANTREL_SANITIZE=address
+  -DVANTREL_SANITIZE=address -DVANTREL_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 bash scripts/sanitized_ctest.sh address build-asan -LE timing -j"$jobs" --timeout 300
 
@@ -26,7 +26,7 @@ bash scripts/sanitized_ctest.sh address build-asan -LE timing -j"$jobs" --timeou
 # (which runs the link thread) and the program against vantrel-sim. The
 # simulator and the command line the tests start are the instrumented builds.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
-  -DVANTREL_SANITIZE=thread
+  -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target core_tests sim_link_tests cli_sim_tests \
   cli_upgrade_tests cli_outputs_calib_tests gui_program_sim_test gui_outputs_sim_test \
   gui_upgrade_page_test gui_calib_sim_test
