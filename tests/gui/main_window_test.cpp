@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 
 #include "log_box.h"
 #include "support/program_fixture.h"

@@ -3,6 +3,7 @@
 // link's reports, and the network write is read back from the frames the
 // window sends at once.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "support/chart_checks.h"
 #include "support/program_fixture.h"
 
 namespace reg = vantrel::reg;
@@ -47,7 +48,7 @@ class ScopeDisplayTest : public QObject {
 
 void ScopeDisplayTest::startUpPictures() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     QCPGraph* ch1 = chart->graph(0);
     QCPGraph* ch2 = chart->graph(1);
     QCOMPARE(ch1->name(), QStringLiteral("WaveCH1"));
@@ -100,8 +101,8 @@ void ScopeDisplayTest::captureIsPlottedWithItsTimeAxis() {
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
     QCOMPARE(plotted, 1);
 
-    const QCPGraph* s1 = p.Chart1()->graph(0);
-    const QCPGraph* s2 = p.Chart1()->graph(1);
+    const QCPGraph* s1 = Chart1(p)->graph(0);
+    const QCPGraph* s2 = Chart1(p)->graph(1);
     QCOMPARE(s1->dataCount(), 1024);
     QCOMPARE(s2->dataCount(), 1024);
     QCOMPARE(s1->data()->at(1)->key, 0.5);
@@ -126,7 +127,7 @@ void ScopeDisplayTest::captureIsPlottedWithItsTimeAxis() {
 
 void ScopeDisplayTest::heightOffsetAndClearButtons() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     QTest::mouseClick(p.Get<QPushButton>("Button30"), Qt::LeftButton);  // 高度+
     ExpectRange(chart->yAxis->range(), -9, 9);
     QTest::mouseClick(p.Get<QPushButton>("Button6"), Qt::LeftButton);  // 原始大小
@@ -160,7 +161,7 @@ void ScopeDisplayTest::heightOffsetAndClearButtons() {
 
 void ScopeDisplayTest::chartZoomsAndPansHorizontally() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     chart->replot();
     const QCPRange home = chart->xAxis->range();
     const QCPRange level = chart->yAxis->range();
@@ -195,7 +196,7 @@ void ScopeDisplayTest::chartZoomsAndPansHorizontally() {
 
 void ScopeDisplayTest::timeCursors() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     PixelExactAxes(chart);
     auto* t1 = p.Get<QLabel>("LabelT1");
     auto* t2 = p.Get<QLabel>("LabelT2");
@@ -233,7 +234,7 @@ void ScopeDisplayTest::timeCursors() {
 
 void ScopeDisplayTest::levelCursorsFollowTheMode() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     p.Get<QComboBox>("ComboBoxDSO_Mode")->setCurrentIndex(1);
     PixelExactAxes(chart);
     QTest::mouseClick(p.Get<QLabel>("LabelY1"), Qt::LeftButton);
@@ -260,7 +261,7 @@ void ScopeDisplayTest::levelCursorsFollowTheMode() {
 void ScopeDisplayTest::captureIsPlottedAtTheDepthItWasFetchedWith() {
     WindowFixture p;
     auto* depth = p.Get<QComboBox>("ComboBoxSampleSize");
-    const QCPGraph* s1 = p.Chart1()->graph(0);
+    const QCPGraph* s1 = Chart1(p)->graph(0);
     // A deep capture of 9s leaves its samples in the buffers beyond what
     // the later, shorter captures overwrite.
     depth->setCurrentIndex(4);
@@ -280,7 +281,7 @@ void ScopeDisplayTest::captureIsPlottedAtTheDepthItWasFetchedWith() {
         p.link.capture.Publish(fresh, fresh, c.fetched);
         QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
         QCOMPARE(s1->dataCount(), c.fetched);
-        QCOMPARE(p.Chart1()->graph(1)->dataCount(), c.fetched);
+        QCOMPARE(Chart1(p)->graph(1)->dataCount(), c.fetched);
         QCOMPARE(p.Get<QLabel>("LabelMax1")->text(), QStringLiteral("1.000"));
         QCOMPARE(p.Get<QLabel>("LabelMax2")->text(), QStringLiteral("1.000"));
     }

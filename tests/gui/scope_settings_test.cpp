@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "support/chart_checks.h"
 #include "support/program_fixture.h"
 
 namespace reg = vantrel::reg;
@@ -101,7 +102,7 @@ void ScopeSettingsTest::couplingIsQueuedAndEveryStartSetsDc() {
 
 void ScopeSettingsTest::rangeChangeQueuesAndRescales() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     ExpectRange(chart->yAxis->range(), -14, 14);
     ExpectRange(chart->yAxis2->range(), -14, 14);
 
@@ -125,7 +126,7 @@ void ScopeSettingsTest::rangeChangeQueuesAndRescales() {
 
 void ScopeSettingsTest::highSideCurrentModeAndBack() {
     WindowFixture p;
-    QCustomPlot* chart = p.Chart1();
+    QCustomPlot* chart = Chart1(p);
     QTest::mouseClick(p.Get<QRadioButton>("Radio_CH1Gain_2"), Qt::LeftButton);
     QTest::mouseClick(p.Get<QRadioButton>("Radio_CH2Gain_4"), Qt::LeftButton);
     p.Get<QComboBox>("ComboBoxCurrGain")->setCurrentIndex(1);
@@ -169,13 +170,13 @@ void ScopeSettingsTest::currentRangeIsQueued() {
     auto task = p.Task();
     QCOMPARE(task->QueuedRegister, reg::kCurrentRange);
     QCOMPARE(task->QueuedValue, std::uint16_t{1});
-    ExpectRange(p.Chart1()->yAxis->range(), -14, 14);  // voltage mode: axis untouched
+    ExpectRange(Chart1(p)->yAxis->range(), -14, 14);  // voltage mode: axis untouched
 
     p.Get<QComboBox>("ComboBoxDSO_Mode")->setCurrentIndex(1);
     p.Get<QComboBox>("ComboBoxCurrGain")->setCurrentIndex(0);
     task = p.Task();
     QCOMPARE(task->QueuedValue, std::uint16_t{0});
-    ExpectRange(p.Chart1()->yAxis->range(), -10, 150);
+    ExpectRange(Chart1(p)->yAxis->range(), -10, 150);
 
     // The rate is queued when an item is chosen, the depth when it changes.
     auto* freq = p.Get<QComboBox>("ComboBoxFreq");

@@ -8,7 +8,6 @@
 //    communication thread.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <qcustomplot.h>
 
 #include "Unitcalib.h"
 #include "Unitmain.h"
@@ -51,7 +48,6 @@ struct WindowFixture {
         }
         return w;
     }
-    QCustomPlot* Chart1() const { return Get<QCustomPlot>("Chart1"); }
 
     // Forgets what the window has queued and sent so far.
     void DrainTasks() {
@@ -144,13 +140,4 @@ inline std::vector<std::uint16_t> WriteWords(const vantrel::AtOnceFrame& f,
         words.push_back(vantrel::frame::ReadU16BE(b + 7 + 2 * i));
     }
     return words;
-}
-
-inline void ExpectRange(const QCPRange& r, double lower, double upper) {
-    QVERIFY2(std::abs(r.lower - lower) < 1e-6 && std::abs(r.upper - upper) < 1e-6,
-             qPrintable(QStringLiteral("%1..%2, expected %3..%4")
-                            .arg(r.lower)
-                            .arg(r.upper)
-                            .arg(lower)
-                            .arg(upper)));
 }
