@@ -55,8 +55,10 @@ int CheckLine(lua_State* L, int arg) {
 }
 
 // Opens only what cannot reach outside the interpreter. Runs protected, so
-// an allocation failure here is an error, not a panic.
+// an allocation failure here is an error, not a panic. Takes the pattern
+// functions' watch as its argument.
 int OpenLibraries(lua_State* L) {
+    const auto* patterns = static_cast<const PatternWatch*>(lua_touserdata(L, 1));
     const luaL_Reg libs[] = {
         {LUA_GNAME, luaopen_base},       {LUA_COLIBNAME, luaopen_coroutine},
         {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
@@ -76,6 +78,8 @@ int OpenLibraries(lua_State* L) {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+    // The stock pattern functions cannot be stopped while they backtrack.
+    InstallPatternFunctions(L, patterns);
 
     // Of the os library only the clock functions; the full table is not
     // left behind in the registry either.
@@ -138,7 +142,8 @@ void LuaSandbox::Reset() {
     L_ = lua_newstate(&LuaSandbox::Allocate, this);
     *static_cast<LuaSandbox**>(lua_getextraspace(L_)) = this;
     lua_pushcfunction(L_, OpenLibraries);
-    if (lua_pcall(L_, 0, 0, 0) != LUA_OK) {
+    lua_pushlightuserdata(L_, &patternWatch_);
+    if (lua_pcall(L_, 1, 0, 0) != LUA_OK) {
         lua_pop(L_, 1);
     }
 
@@ -214,17 +219,21 @@ void LuaSandbox::Run(std::string_view code, const char* chunkName) {
 
 void LuaSandbox::CountHook(lua_State* L, lua_Debug* /*ar*/) {
     LuaSandbox& self = From(L);
-    if (!self.Expired()) {
-        return;
+    if (self.Expired()) {
+        RaiseExpired(L);
     }
+}
+
+int LuaSandbox::RaiseExpired(lua_State* L) {
+    LuaSandbox& self = From(L);
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on running.
     lua_sethook(L, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
     if (self.cancelled_.load()) {
-        luaL_error(L, "stopped");
+        return luaL_error(L, "stopped");
     }
-    luaL_error(L, "run time limit of %d ms exceeded",
-               static_cast<int>(self.limits_.runTime.count()));
+    return luaL_error(L, "run time limit of %d ms exceeded",
+                      static_cast<int>(self.limits_.runTime.count()));
 }
 
 void LuaSandbox::Emit(std::string_view text) {
