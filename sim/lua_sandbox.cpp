@@ -229,11 +229,15 @@ int LuaSandbox::RaiseExpired(lua_State* L) {
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on running.
     lua_sethook(L, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
+    // No position in the message: the same text whether the hook or a
+    // library function found the run expired.
     if (self.cancelled_.load()) {
-        return luaL_error(L, "stopped");
+        lua_pushliteral(L, "stopped");
+    } else {
+        lua_pushfstring(L, "run time limit of %d ms exceeded",
+                        static_cast<int>(self.limits_.runTime.count()));
     }
-    return luaL_error(L, "run time limit of %d ms exceeded",
-                      static_cast<int>(self.limits_.runTime.count()));
+    return lua_error(L);
 }
 
 void LuaSandbox::Emit(std::string_view text) {
