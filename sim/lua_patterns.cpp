@@ -16,11 +16,11 @@ constexpr std::size_t kNoMatch = PatternMatcher::kNoMatch;
 // Characters that make find's pattern more than plain text.
 constexpr char kSpecials[] = "^$*+?.([%-";
 
-const PatternWatch& WatchAt(lua_State* L, int index) {
-    return *static_cast<const PatternWatch*>(lua_touserdata(L, index));
+const LuaRunWatch& WatchAt(lua_State* L, int index) {
+    return *static_cast<const LuaRunWatch*>(lua_touserdata(L, index));
 }
 
-int RaiseFailure(lua_State* L, const PatternFailure& failure, const PatternWatch& watch) {
+int RaiseFailure(lua_State* L, const PatternFailure& failure, const LuaRunWatch& watch) {
     using Kind = PatternFailure::Kind;
     switch (failure.kind) {
         case Kind::EndsWithPercent:
@@ -50,7 +50,7 @@ int RaiseFailure(lua_State* L, const PatternFailure& failure, const PatternWatch
 // Runs a search of the matcher. A failure becomes a Lua error only once the
 // exception is gone.
 template <typename Search>
-std::size_t SearchOrRaise(lua_State* L, const PatternWatch& watch, Search&& search) {
+std::size_t SearchOrRaise(lua_State* L, const LuaRunWatch& watch, Search&& search) {
     PatternFailure failure{};
     try {
         return search();
@@ -62,7 +62,7 @@ std::size_t SearchOrRaise(lua_State* L, const PatternWatch& watch, Search&& sear
 }
 
 std::size_t MatchOrRaise(lua_State* L, PatternMatcher& matcher, std::size_t at,
-                         std::size_t patternFrom, const PatternWatch& watch) {
+                         std::size_t patternFrom, const LuaRunWatch& watch) {
     return SearchOrRaise(L, watch, [&] { return matcher.MatchAt(at, patternFrom); });
 }
 
@@ -121,7 +121,7 @@ int FindOrMatch(lua_State* L, bool find) {
         luaL_pushfail(L);
         return 1;
     }
-    const PatternWatch& watch = WatchAt(L, lua_upvalueindex(1));
+    const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(1));
     PatternMatcher matcher({subject, length}, {pattern, patternLength}, watch.steps);
 
     const bool plain = find && (lua_toboolean(L, 4) != 0 ||
@@ -180,7 +180,7 @@ int GmatchStep(lua_State* L) {
     const char* subject = lua_tolstring(L, lua_upvalueindex(1), &length);
     const char* pattern = lua_tolstring(L, lua_upvalueindex(2), &patternLength);
     auto& state = *static_cast<GmatchState*>(lua_touserdata(L, lua_upvalueindex(3)));
-    const PatternWatch& watch = WatchAt(L, lua_upvalueindex(4));
+    const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(4));
     PatternMatcher matcher({subject, length}, {pattern, patternLength}, watch.steps);
     // A leading '^' is no anchor here; it has to match itself.
     for (std::size_t at = state.next; at <= length; ++at) {
@@ -270,7 +270,7 @@ int Gsub(lua_State* L) {
         L,
         type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE,
         3, "string/function/table");
-    const PatternWatch& watch = WatchAt(L, lua_upvalueindex(1));
+    const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(1));
     PatternMatcher matcher({subject, length}, {pattern, patternLength}, watch.steps);
     const bool anchored = patternLength > 0 && pattern[0] == '^';
 
@@ -302,11 +302,11 @@ int Gsub(lua_State* L) {
 
 }  // namespace
 
-void InstallPatternFunctions(lua_State* L, const PatternWatch* watch) {
+void InstallPatternFunctions(lua_State* L, const LuaRunWatch* watch) {
     const luaL_Reg functions[] = {
         {"find", Find}, {"match", Match}, {"gmatch", Gmatch}, {"gsub", Gsub}, {nullptr, nullptr}};
     lua_getglobal(L, LUA_STRLIBNAME);
-    lua_pushlightuserdata(L, const_cast<PatternWatch*>(watch));
+    lua_pushlightuserdata(L, const_cast<LuaRunWatch*>(watch));
     luaL_setfuncs(L, functions, 1);
     lua_pop(L, 1);
 }

@@ -3,20 +3,12 @@
 // stopped like any other script that runs too long.
 #pragma once
 
-#include "lua_pattern_matcher.h"
-
-struct lua_State;
+#include "lua_run_watch.h"
 
 namespace vantrel::sim {
 
-struct PatternWatch {
-    StepWatch steps;
-    // Raises the Lua error a stopped run ends with; does not return.
-    int (*stop)(lua_State* L, void* context) = nullptr;
-};
-
 // Replaces the pattern functions of the global string table (which strings
 // use for their methods too). `watch` must outlive the interpreter.
-void InstallPatternFunctions(lua_State* L, const PatternWatch* watch);
+void InstallPatternFunctions(lua_State* L, const LuaRunWatch* watch);
 
 }  // namespace vantrel::sim

@@ -5,6 +5,9 @@
 #include <lua.hpp>
 #include <thread>
 
+#include "lua_bounded_calls.h"
+#include "lua_patterns.h"
+
 namespace vantrel::sim {
 namespace {
 
@@ -55,10 +58,10 @@ int CheckLine(lua_State* L, int arg) {
 }
 
 // Opens only what cannot reach outside the interpreter. Runs protected, so
-// an allocation failure here is an error, not a panic. Takes the pattern
-// functions' watch as its argument.
+// an allocation failure here is an error, not a panic. Takes the watch of
+// the functions that loop in C as its argument.
 int OpenLibraries(lua_State* L) {
-    const auto* patterns = static_cast<const PatternWatch*>(lua_touserdata(L, 1));
+    const auto* watch = static_cast<const LuaRunWatch*>(lua_touserdata(L, 1));
     const luaL_Reg libs[] = {
         {LUA_GNAME, luaopen_base},       {LUA_COLIBNAME, luaopen_coroutine},
         {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
@@ -78,8 +81,9 @@ int OpenLibraries(lua_State* L) {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
-    // The stock pattern functions cannot be stopped while they backtrack.
-    InstallPatternFunctions(L, patterns);
+    // Stock functions that can loop for hours in C, out of the hook's reach.
+    InstallPatternFunctions(L, watch);
+    InstallBoundedCalls(L, watch);
 
     // Of the os library only the clock functions; the full table is not
     // left behind in the registry either.
@@ -142,7 +146,7 @@ void LuaSandbox::Reset() {
     L_ = lua_newstate(&LuaSandbox::Allocate, this);
     *static_cast<LuaSandbox**>(lua_getextraspace(L_)) = this;
     lua_pushcfunction(L_, OpenLibraries);
-    lua_pushlightuserdata(L_, &patternWatch_);
+    lua_pushlightuserdata(L_, &runWatch_);
     if (lua_pcall(L_, 1, 0, 0) != LUA_OK) {
         lua_pop(L_, 1);
     }

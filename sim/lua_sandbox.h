@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "gpio_lines.h"
-#include "lua_patterns.h"
+#include "lua_run_watch.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -76,8 +76,8 @@ class LuaSandbox {
     std::atomic<bool> cancelled_{false};
     std::chrono::steady_clock::time_point deadline_{};
     std::string line_;  // reused for print's text
-    // Lets the pattern functions stop a long match as the hook stops code.
-    PatternWatch patternWatch_{
+    // Lets library functions that loop in C stop as the hook stops code.
+    LuaRunWatch runWatch_{
         {this, [](void* self) { return static_cast<const LuaSandbox*>(self)->Expired(); }},
         [](lua_State* L, void* /*self*/) { return RaiseExpired(L); }};
 };

@@ -1,5 +1,6 @@
-// Patterns that backtrack for hours inside the sandbox: the run-time limit
-// and cancel stop them like any other script, and the interpreter goes on.
+// Patterns that backtrack for hours, and other library calls that loop in
+// C, inside the sandbox: the run-time limit and cancel stop them like any
+// other script, and the interpreter goes on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,8 @@ TEST_F(LuaPatternLimitsTest, CatastrophicPatternsEndAtTheTimeLimit) {
         R"~(print(string.gsub(string.rep("a", 30000), "(.-)%1.-b", "x")))~",
         R"~(print(string.find(("a"):rep(3e6), ("a"):rep(1e5) .. "b", 1, true)))~",
         R"~(print(string.match(("("):rep(2e5), ("%b()"):rep(8) .. "x")))~",
+        R"~(table.move({}, 1, 1e15, 2))~",
+        R"~(table.move("abc", 1, 1e15, 2, {}))~",
         // A caught stop does not let the script go on.
         R"~(print(pcall(string.find, ("a"):rep(30000), ".-.-.-.-b")) print("went on"))~",
     };
@@ -62,6 +65,10 @@ TEST_F(LuaPatternLimitsTest, CatastrophicPatternsEndAtTheTimeLimit) {
         EXPECT_LT(took, kCameBack);
         EXPECT_EQ(Run("print(('abc'):find('b'))"), "2\t2\r\n");
     }
+}
+
+TEST_F(LuaPatternLimitsTest, EmptyRepetitionsNeedNoLoop) {
+    EXPECT_EQ(Run("print(#string.rep('', 1e15), #(''):rep(math.maxinteger, ''))"), "0\t0\r\n");
 }
 
 TEST_F(LuaPatternLimitsTest, DeepPatternsFailWithoutExhaustingTheStack) {

@@ -1,7 +1,9 @@
-// The sandbox's pattern functions against the stock string library: every
-// case runs in a plain interpreter with the stock functions and in one with
-// ours installed, and all returned values (or the error text) must agree.
+// The sandbox's pattern functions, string.rep and table.move against the
+// stock libraries: every case runs in a plain interpreter with the stock
+// functions and in one with ours installed, and all returned values (or the
+// error text) must agree.
 #include "lua_patterns.h"
+#include "lua_bounded_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,16 @@ function gm(...)
     out[#out + 1] = table.concat({table.unpack(step, 1, step.n)}, ",")
   end
   return table.concat(out, "|")
+end
+function numbers(n)
+  local t = {}
+  for i = 1, n do t[i] = i end
+  return t
+end
+function digest(t)
+  local sum = 0
+  for i = 1, #t do sum = (sum * 31 + t[i]) % 1000000007 end
+  return #t, sum
 end
 ALL = (function()
   local t = {}
@@ -334,10 +346,39 @@ const char* const kCases[] = {
     R"~(string.match(("x"):rep(1000), ("x?"):rep(5000)))~",
     R"~(string.gsub(("a"):rep(300), ("a?"):rep(250), "x"))~",
     R"~(gm(("a"):rep(300), ("a?"):rep(250)))~",
+    // string.rep and table.move, which the sandbox bounds too
+    R"~(string.rep("ab", 3, ","))~",
+    R"~(string.rep("x", 0))~",
+    R"~(string.rep("x", -1, ","))~",
+    R"~(string.rep("", 5))~",
+    R"~(string.rep("", 5, ""))~",
+    R"~(string.rep("", 3, "-"))~",
+    R"~(string.rep("x", 1e18))~",
+    R"~(string.rep("", 1e18, "ab"))~",
+    R"~(string.rep("x"))~",
+    R"~(string.rep("x", 1.5))~",
+    R"~(string.rep({}, 2))~",
+    R"~(string.rep(7, 2, 0))~",
+    R"~(("ab"):rep(2))~",
+    R"~(table.concat(table.move({1, 2, 3}, 1, 3, 2), ","))~",
+    R"~(table.concat(table.move({1, 2, 3}, 2, 3, 1), ","))~",
+    R"~(table.concat(table.move({1, 2, 3}, 1, 3, 1, {}), ","))~",
+    R"~(table.move({}, 1, math.maxinteger, 2))~",
+    R"~(table.move({}, -1, math.maxinteger, 1))~",
+    R"~(table.move({}, 1, 3, 2, 5))~",
+    R"~(table.move(nil, 1, 2, 3))~",
+    R"~(table.move({}, 1, 2))~",
+    R"~(table.move("abc", 1, 0, 1))~",
+    R"~(table.move("abc", 1, 2, 1, {})[1])~",
+    R"~(table.move({}, 1, 2, 1, "abc"))~",
+    R"~(digest(table.move(numbers(200000), 1, 200000, 50)))~",
+    R"~(digest(table.move(numbers(200000), 50, 200000, 1)))~",
+    R"~(digest(table.move(numbers(200000), 1, 150000, 70001)))~",
+    R"~(digest(table.move(numbers(200000), 1, 200000, 3, numbers(10))))~",
 };
 
 // A never-expiring watch: these cases only compare results.
-const PatternWatch kNoLimit{{nullptr, [](void*) { return false; }}, nullptr};
+const LuaRunWatch kNoLimit{{nullptr, [](void*) { return false; }}, nullptr};
 
 class LuaPatternsTest : public ::testing::Test {
   protected:
@@ -345,6 +386,7 @@ class LuaPatternsTest : public ::testing::Test {
         luaL_openlibs(stock_);
         luaL_openlibs(ours_);
         InstallPatternFunctions(ours_, &kNoLimit);
+        InstallBoundedCalls(ours_, &kNoLimit);
         for (lua_State* L : {stock_, ours_}) {
             EXPECT_EQ(luaL_dostring(L, kProbe), LUA_OK);
         }
