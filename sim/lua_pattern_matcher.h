@@ -25,7 +25,6 @@ struct PatternFailure {
         MissingFrontierSet,   // missing '[' after '%f' in pattern
         InvalidCaptureIndex,  // invalid capture index %<index>
         InvalidPatternCapture,
-        UnfinishedCapture,
         TooManyCaptures,
         TooComplex,
         Stopped,  // the watch said so

@@ -35,8 +35,6 @@ int RaiseFailure(lua_State* L, const PatternFailure& failure, const LuaRunWatch&
             return luaL_error(L, "invalid capture index %%%d", failure.index);
         case Kind::InvalidPatternCapture:
             return luaL_error(L, "invalid pattern capture");
-        case Kind::UnfinishedCapture:
-            return luaL_error(L, "unfinished capture");
         case Kind::TooManyCaptures:
             return luaL_error(L, "too many captures");
         case Kind::TooComplex:

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "lua_pattern_matcher.h"
 #include "lua_sandbox.h"
 
 namespace vantrel::sim {
@@ -18,6 +19,32 @@ using namespace std::chrono_literals;
 
 // Well above the limit on any machine; it only shows that the run came back.
 constexpr auto kCameBack = 5s;
+
+// The matcher alone: it asks its watch every so many steps and stops as
+// soon as the watch says so.
+TEST(PatternMatcherTest, AsksItsWatchAndStopsWhenToldTo) {
+    const std::string subject(30000, 'a');
+    int asked = 0;
+    const StepWatch watch{&asked, [](void* count) { return ++*static_cast<int*>(count) == 3; }};
+    PatternMatcher matcher(subject, ".-.-.-b", watch);
+    PatternFailure::Kind failure{};
+    try {
+        matcher.MatchAt(0, 0);
+    } catch (const PatternFailure& caught) {
+        failure = caught.kind;
+    }
+    EXPECT_EQ(failure, PatternFailure::Kind::Stopped);
+    EXPECT_EQ(asked, 3);
+
+    // A match shorter than the interval never asks.
+    asked = 0;
+    PatternMatcher small("xab", "a(b)", watch);
+    EXPECT_EQ(small.MatchAt(1, 0), 3U);
+    ASSERT_EQ(small.CaptureCount(), 1);
+    EXPECT_EQ(small.CaptureAt(0).start, 2U);
+    EXPECT_EQ(small.CaptureAt(0).length, 1);
+    EXPECT_EQ(asked, 0);
+}
 
 class LuaPatternLimitsTest : public ::testing::Test {
   protected:
