@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <lua.hpp>
 
 namespace vantrel::sim {
@@ -39,18 +40,90 @@ int Rep(lua_State* L) {
     return CallStock(L);
 }
 
-// table.move's check of its tables: a table, or a value whose metatable
-// has what the move needs (`__index` to read, `__newindex` to write).
-void CheckTable(lua_State* L, int arg, const char* needs) {
+// The table functions' check of a table argument: a table, or a value
+// whose metatable has every field the function needs (`__index` to read,
+// `__newindex` to write, `__len` for the length).
+void CheckTable(lua_State* L, int arg, std::initializer_list<const char*> needs) {
     if (lua_type(L, arg) == LUA_TTABLE) {
         return;
     }
     const int top = lua_gettop(L);
-    const bool usable = lua_getmetatable(L, arg) != 0 && lua_getfield(L, -1, needs) != LUA_TNIL;
+    bool usable = lua_getmetatable(L, arg) != 0;
+    for (const char* field : needs) {
+        if (usable) {
+            lua_pushstring(L, field);
+            usable = lua_rawget(L, top + 1) != LUA_TNIL;
+        }
+    }
     lua_settop(L, top);
     if (!usable) {
         luaL_checktype(L, arg, LUA_TTABLE);
     }
+}
+
+// Called once per element a loop moves; now and then it asks the watch.
+void Count(lua_State* L, const LuaRunWatch& watch, lua_Integer& done) {
+    if (++done % kMoveSlice == 0 && watch.steps.expired(watch.steps.context)) {
+        watch.stop(L, watch.steps.context);
+    }
+}
+
+const LuaRunWatch& WatchAt(lua_State* L, int index) {
+    return *static_cast<const LuaRunWatch*>(lua_touserdata(L, index));
+}
+
+// table.insert and table.remove shift every element above the position by
+// one place, as many as the table's length says; a __len that says 2^50
+// would keep the stock functions busy for good, so these count.
+int Insert(lua_State* L) {
+    CheckTable(L, 1, {"__index", "__newindex", "__len"});
+    // The first free place; wraps like the length's arithmetic in Lua.
+    const auto end = static_cast<lua_Integer>(static_cast<lua_Unsigned>(luaL_len(L, 1)) + 1U);
+    lua_Integer position = end;
+    switch (lua_gettop(L)) {
+        case 2:
+            break;
+        case 3: {
+            position = luaL_checkinteger(L, 2);
+            luaL_argcheck(L,
+                          static_cast<lua_Unsigned>(position) - 1U < static_cast<lua_Unsigned>(end),
+                          2, "position out of bounds");
+            const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(1));
+            lua_Integer done = 0;
+            for (lua_Integer i = end; i > position; --i) {
+                Count(L, watch, done);
+                lua_geti(L, 1, i - 1);
+                lua_seti(L, 1, i);
+            }
+            break;
+        }
+        default:
+            return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    lua_seti(L, 1, position);
+    return 0;
+}
+
+int Remove(lua_State* L) {
+    CheckTable(L, 1, {"__index", "__newindex", "__len"});
+    const lua_Integer size = luaL_len(L, 1);
+    lua_Integer position = luaL_optinteger(L, 2, size);
+    if (position != size) {
+        luaL_argcheck(L,
+                      static_cast<lua_Unsigned>(position) - 1U <= static_cast<lua_Unsigned>(size),
+                      1, "position out of bounds");  // the library names argument 1 here
+    }
+    const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(1));
+    lua_geti(L, 1, position);  // the removed element, returned
+    lua_Integer done = 0;
+    for (; position < size; ++position) {
+        Count(L, watch, done);
+        lua_geti(L, 1, position + 1);
+        lua_seti(L, 1, position);
+    }
+    lua_pushnil(L);
+    lua_seti(L, 1, position);
+    return 1;
 }
 
 // A long move goes in slices, in the order one move would take: first to
@@ -60,8 +133,8 @@ int Move(lua_State* L) {
     const lua_Integer last = luaL_checkinteger(L, 3);
     const lua_Integer to = luaL_checkinteger(L, 4);
     const int destination = lua_isnoneornil(L, 5) ? 1 : 5;
-    CheckTable(L, 1, "__index");
-    CheckTable(L, destination, "__newindex");
+    CheckTable(L, 1, {"__index"});
+    CheckTable(L, destination, {"__newindex"});
     if (last < first) {
         return CallStock(L);
     }
@@ -71,7 +144,7 @@ int Move(lua_State* L) {
     if (count <= kMoveSlice) {
         return CallStock(L);
     }
-    const auto& watch = *static_cast<const LuaRunWatch*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const LuaRunWatch& watch = WatchAt(L, lua_upvalueindex(2));
     const bool forward = to > last || to <= first ||
                          (destination != 1 && lua_compare(L, 1, destination, LUA_OPEQ) == 0);
     for (lua_Integer done = 0; done < count; done += kMoveSlice) {
@@ -104,6 +177,9 @@ void InstallBoundedCalls(lua_State* L, const LuaRunWatch* watch) {
     lua_pushlightuserdata(L, const_cast<LuaRunWatch*>(watch));
     lua_pushcclosure(L, Move, 2);
     lua_setfield(L, -2, "move");
+    const luaL_Reg shifting[] = {{"insert", Insert}, {"remove", Remove}, {nullptr, nullptr}};
+    lua_pushlightuserdata(L, const_cast<LuaRunWatch*>(watch));
+    luaL_setfuncs(L, shifting, 1);
     lua_pop(L, 2);
 }
 

@@ -75,6 +75,8 @@ TEST_F(LuaPatternLimitsTest, CatastrophicPatternsEndAtTheTimeLimit) {
         R"~(print(string.match(("("):rep(2e5), ("%b()"):rep(8) .. "x")))~",
         R"~(table.move({}, 1, 1e15, 2))~",
         R"~(table.move("abc", 1, 1e15, 2, {}))~",
+        R"~(table.remove(setmetatable({}, {__len = function() return 1e15 end}), 1))~",
+        R"~(table.insert(setmetatable({}, {__len = function() return 1e15 end}), 1, 0))~",
         // A caught stop does not let the script go on.
         R"~(print(pcall(string.find, ("a"):rep(30000), ".-.-.-.-b")) print("went on"))~",
     };

@@ -1,10 +1,5 @@
-// The sandbox's pattern functions, string.rep and table.move against the
-// stock libraries: every case runs in a plain interpreter with the stock
-// functions and in one with ours installed, and all returned values (or the
-// error text) must agree.
-#include "lua_patterns.h"
-#include "lua_bounded_calls.h"
-
+// The sandbox's pattern functions against the stock string library, on
+// written cases over every feature and on random patterns.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,47 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lua_oracle.h"
+
 namespace vantrel::sim {
 namespace {
-
-// Serialises what a call returns, or its error, as one string; gm()
-// collects every step of a gmatch iteration the same way.
-constexpr const char* kProbe = R"lua(
-local function show(ok, ...)
-  local out = {ok and "ok" or "error"}
-  for i = 1, select('#', ...) do
-    local v = select(i, ...)
-    out[#out + 1] = type(v) .. ":" .. tostring(v)
-  end
-  return table.concat(out, " ")
-end
-function probe(f, ...) return show(pcall(f, ...)) end
-function gm(...)
-  local iterate = string.gmatch(...)
-  local out = {}
-  for _ = 1, 100 do
-    local step = table.pack(iterate())
-    if step[1] == nil then break end
-    out[#out + 1] = table.concat({table.unpack(step, 1, step.n)}, ",")
-  end
-  return table.concat(out, "|")
-end
-function numbers(n)
-  local t = {}
-  for i = 1, n do t[i] = i end
-  return t
-end
-function digest(t)
-  local sum = 0
-  for i = 1, #t do sum = (sum * 31 + t[i]) % 1000000007 end
-  return #t, sum
-end
-ALL = (function()
-  local t = {}
-  for i = 0, 255 do t[#t + 1] = string.char(i) end
-  return table.concat(t)
-end)()
-)lua";
 
 // Lua expressions, each run as probe(function() return <case> end).
 const char* const kCases[] = {
@@ -346,86 +304,13 @@ const char* const kCases[] = {
     R"~(string.match(("x"):rep(1000), ("x?"):rep(5000)))~",
     R"~(string.gsub(("a"):rep(300), ("a?"):rep(250), "x"))~",
     R"~(gm(("a"):rep(300), ("a?"):rep(250)))~",
-    // string.rep and table.move, which the sandbox bounds too
-    R"~(string.rep("ab", 3, ","))~",
-    R"~(string.rep("x", 0))~",
-    R"~(string.rep("x", -1, ","))~",
-    R"~(string.rep("", 5))~",
-    R"~(string.rep("", 5, ""))~",
-    R"~(string.rep("", 3, "-"))~",
-    R"~(string.rep("x", 1e18))~",
-    R"~(string.rep("", 1e18, "ab"))~",
-    R"~(string.rep("x"))~",
-    R"~(string.rep("x", 1.5))~",
-    R"~(string.rep({}, 2))~",
-    R"~(string.rep(7, 2, 0))~",
-    R"~(("ab"):rep(2))~",
-    R"~(table.concat(table.move({1, 2, 3}, 1, 3, 2), ","))~",
-    R"~(table.concat(table.move({1, 2, 3}, 2, 3, 1), ","))~",
-    R"~(table.concat(table.move({1, 2, 3}, 1, 3, 1, {}), ","))~",
-    R"~(table.move({}, 1, math.maxinteger, 2))~",
-    R"~(table.move({}, -1, math.maxinteger, 1))~",
-    R"~(table.move({}, 1, 3, 2, 5))~",
-    R"~(table.move(nil, 1, 2, 3))~",
-    R"~(table.move({}, 1, 2))~",
-    R"~(table.move("abc", 1, 0, 1))~",
-    R"~(table.move("abc", 1, 2, 1, {})[1])~",
-    R"~(table.move({}, 1, 2, 1, "abc"))~",
-    R"~(digest(table.move(numbers(200000), 1, 200000, 50)))~",
-    R"~(digest(table.move(numbers(200000), 50, 200000, 1)))~",
-    R"~(digest(table.move(numbers(200000), 1, 150000, 70001)))~",
-    R"~(digest(table.move(numbers(200000), 1, 200000, 3, numbers(10))))~",
 };
 
-// A never-expiring watch: these cases only compare results.
-const LuaRunWatch kNoLimit{{nullptr, [](void*) { return false; }}, nullptr};
-
-class LuaPatternsTest : public ::testing::Test {
-  protected:
-    LuaPatternsTest() {
-        luaL_openlibs(stock_);
-        luaL_openlibs(ours_);
-        InstallPatternFunctions(ours_, &kNoLimit);
-        InstallBoundedCalls(ours_, &kNoLimit);
-        for (lua_State* L : {stock_, ours_}) {
-            EXPECT_EQ(luaL_dostring(L, kProbe), LUA_OK);
-        }
-    }
-    ~LuaPatternsTest() override {
-        lua_close(stock_);
-        lua_close(ours_);
-    }
-
-    static std::string Eval(lua_State* L, const std::string& chunk) {
-        if (luaL_dostring(L, chunk.c_str()) != LUA_OK) {
-            std::string error = "chunk failed: ";
-            error += lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return error;
-        }
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string result(text, length);
-        lua_settop(L, 0);
-        return result;
-    }
-
-    // The same chunk in both interpreters.
-    void ExpectSame(const std::string& chunk, const std::string& label) {
-        const std::string expected = Eval(stock_, chunk);
-        EXPECT_EQ(Eval(ours_, chunk), expected) << label;
-        ++compared_;
-    }
-
-    lua_State* stock_ = luaL_newstate();
-    lua_State* ours_ = luaL_newstate();
-    int compared_ = 0;
-};
+class LuaPatternsTest : public LuaOracleTest {};
 
 TEST_F(LuaPatternsTest, WrittenCasesGiveTheStockResults) {
     for (const char* expression : kCases) {
-        ExpectSame(std::string("return probe(function() return ") + expression + " end)",
-                   expression);
+        ExpectSame(expression);
     }
     std::printf("written cases compared: %d\n", compared_);
 }
