@@ -14,8 +14,9 @@
 
 namespace vantrel::sim {
 
-// Serialises what a call returns, or its error, as one string; gm()
-// collects every step of a gmatch iteration the same way.
+// probe() serialises what a call returns, or its error, as one string; gm()
+// collects every step of a gmatch iteration, list() a table function's
+// results and the table's first places, digest() a long array.
 inline constexpr const char* kProbe = R"lua(
 local function show(ok, ...)
   local out = {ok and "ok" or "error"}
