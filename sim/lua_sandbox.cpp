@@ -5,6 +5,9 @@
 #include <lua.hpp>
 #include <thread>
 
+#include "lua_bounded_calls.h"
+#include "lua_patterns.h"
+
 namespace vantrel::sim {
 namespace {
 
@@ -55,8 +58,10 @@ int CheckLine(lua_State* L, int arg) {
 }
 
 // Opens only what cannot reach outside the interpreter. Runs protected, so
-// an allocation failure here is an error, not a panic.
+// an allocation failure here is an error, not a panic. Takes the watch of
+// the functions that loop in C as its argument.
 int OpenLibraries(lua_State* L) {
+    const auto* watch = static_cast<const LuaRunWatch*>(lua_touserdata(L, 1));
     const luaL_Reg libs[] = {
         {LUA_GNAME, luaopen_base},       {LUA_COLIBNAME, luaopen_coroutine},
         {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
@@ -76,6 +81,9 @@ int OpenLibraries(lua_State* L) {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+    // Stock functions that can loop for hours in C, out of the hook's reach.
+    InstallPatternFunctions(L, watch);
+    InstallBoundedCalls(L, watch);
 
     // Of the os library only the clock functions; the full table is not
     // left behind in the registry either.
@@ -138,7 +146,8 @@ void LuaSandbox::Reset() {
     L_ = lua_newstate(&LuaSandbox::Allocate, this);
     *static_cast<LuaSandbox**>(lua_getextraspace(L_)) = this;
     lua_pushcfunction(L_, OpenLibraries);
-    if (lua_pcall(L_, 0, 0, 0) != LUA_OK) {
+    lua_pushlightuserdata(L_, &runWatch_);
+    if (lua_pcall(L_, 1, 0, 0) != LUA_OK) {
         lua_pop(L_, 1);
     }
 
@@ -214,17 +223,25 @@ void LuaSandbox::Run(std::string_view code, const char* chunkName) {
 
 void LuaSandbox::CountHook(lua_State* L, lua_Debug* /*ar*/) {
     LuaSandbox& self = From(L);
-    if (!self.Expired()) {
-        return;
+    if (self.Expired()) {
+        RaiseExpired(L);
     }
+}
+
+int LuaSandbox::RaiseExpired(lua_State* L) {
+    LuaSandbox& self = From(L);
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on running.
     lua_sethook(L, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
+    // No position in the message: the same text whether the hook or a
+    // library function found the run expired.
     if (self.cancelled_.load()) {
-        luaL_error(L, "stopped");
+        lua_pushliteral(L, "stopped");
+    } else {
+        lua_pushfstring(L, "run time limit of %d ms exceeded",
+                        static_cast<int>(self.limits_.runTime.count()));
     }
-    luaL_error(L, "run time limit of %d ms exceeded",
-               static_cast<int>(self.limits_.runTime.count()));
+    return lua_error(L);
 }
 
 void LuaSandbox::Emit(std::string_view text) {

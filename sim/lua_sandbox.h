@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "gpio_lines.h"
+#include "lua_run_watch.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -52,6 +53,8 @@ class LuaSandbox {
 
     static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
     static void CountHook(lua_State* L, lua_Debug* ar);
+    // Raises the error of a run that must stop (time limit or cancel).
+    static int RaiseExpired(lua_State* L);
     static LuaSandbox& From(lua_State* L);
     static int LuaPrint(lua_State* L);
     static int LuaPrintf(lua_State* L);
@@ -73,6 +76,10 @@ class LuaSandbox {
     std::atomic<bool> cancelled_{false};
     std::chrono::steady_clock::time_point deadline_{};
     std::string line_;  // reused for print's text
+    // Lets library functions that loop in C stop as the hook stops code.
+    LuaRunWatch runWatch_{
+        {this, [](void* self) { return static_cast<const LuaSandbox*>(self)->Expired(); }},
+        [](lua_State* L, void* /*self*/) { return RaiseExpired(L); }};
 };
 
 }  // namespace vantrel::sim
