@@ -48,6 +48,14 @@ TEST(PatternMatcherTest, AsksItsWatchAndStopsWhenToldTo) {
 
 class LuaPatternLimitsTest : public ::testing::Test {
   protected:
+    explicit LuaPatternLimitsTest(std::chrono::milliseconds limit = 300ms)
+        : lua_{gpio_, {limit, 64U << 20}, [this](std::string_view text) {
+                   if (text == "started\r\n") {
+                       started_.set_value();
+                   }
+                   output_ += text;
+               }} {}
+
     std::string Run(const std::string& command) {
         output_.clear();
         lua_.RunCommand(command);
@@ -57,12 +65,14 @@ class LuaPatternLimitsTest : public ::testing::Test {
     GpioLines gpio_;
     std::string output_;
     std::promise<void> started_;
-    LuaSandbox lua_{gpio_, {300ms, 64U << 20}, [this](std::string_view text) {
-                        if (text == "started\r\n") {
-                            started_.set_value();
-                        }
-                        output_ += text;
-                    }};
+    LuaSandbox lua_;
+};
+
+// Only the cancel can end these runs: their limit is far beyond any wait
+// for the cancelling thread.
+class LuaPatternCancelTest : public LuaPatternLimitsTest {
+  protected:
+    LuaPatternCancelTest() : LuaPatternLimitsTest(60s) {}
 };
 
 TEST_F(LuaPatternLimitsTest, CatastrophicPatternsEndAtTheTimeLimit) {
@@ -107,7 +117,7 @@ TEST_F(LuaPatternLimitsTest, DeepPatternsFailWithoutExhaustingTheStack) {
               "false\ttoo many captures\r\n");
 }
 
-TEST_F(LuaPatternLimitsTest, CancelStopsALongMatch) {
+TEST_F(LuaPatternCancelTest, CancelStopsALongMatch) {
     std::future<void> started = started_.get_future();
     std::thread canceller([this, &started] {
         started.wait();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace vantrel::sim {
 namespace {
@@ -18,6 +21,9 @@ class LuaSandboxTest : public ::testing::Test {
         : lua_(gpio_, limits, [this](std::string_view text) {
               output_ += text;
               ++pieces_;
+              if (pieces_ == 1 && firstOutput_) {
+                  firstOutput_();
+              }
           }) {}
 
     std::string Run(const std::string& command) {
@@ -29,7 +35,15 @@ class LuaSandboxTest : public ::testing::Test {
     GpioLines gpio_;
     std::string output_;
     int pieces_ = 0;
+    std::function<void()> firstOutput_;  // called at the first output piece
     LuaSandbox lua_;
+};
+
+// Only the cancel can end these runs: their limit is far beyond any wait
+// for the cancelling thread.
+class LuaSandboxCancelTest : public LuaSandboxTest {
+  protected:
+    LuaSandboxCancelTest() : LuaSandboxTest({60s, 8U << 20}) {}
 };
 
 TEST_F(LuaSandboxTest, PrintAndPrintfReachTheOutput) {
@@ -132,17 +146,18 @@ TEST_F(LuaSandboxTest, GpioFunctionsUseTheSharedLines) {
     EXPECT_EQ(Run("test_gpio()"), "GPIO D0..D9 inputs: 1000000001\r\n");
 }
 
-TEST_F(LuaSandboxTest, CancelStopsARunningScriptFromAnotherThread) {
-    std::thread canceller([this] {
-        std::this_thread::sleep_for(50ms);
+TEST_F(LuaSandboxCancelTest, CancelStopsARunningScriptFromAnotherThread) {
+    std::promise<void> running;
+    firstOutput_ = [&running] { running.set_value(); };
+    std::thread canceller([this, &running] {
+        running.get_future().wait();
         lua_.Cancel();
     });
-    const auto start = std::chrono::steady_clock::now();
-    const std::string out = Run("while true do end");
+    pieces_ = 0;
+    const std::string out = Run("print('running') while true do end");
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(out, "Lua error: stopped\r\n");  // not the run-time limit
-    EXPECT_EQ(Run("print(1)"), "");            // refused from now on
+    EXPECT_EQ(out, "running\r\nLua error: stopped\r\n");  // not the run-time limit
+    EXPECT_EQ(Run("print(1)"), "");                       // refused from now on
 }
 
 }  // namespace
