@@ -102,6 +102,9 @@ void PatternMatcher::Step(unsigned cost) {
 }
 
 std::size_t PatternMatcher::MatchAt(std::size_t at, std::size_t patternFrom) {
+    // Each attempt counts, so that a search over many start positions is
+    // stopped in time even where the pattern fails, or matches, at once.
+    Step();
     level_ = 0;
     depth_ = 0;
     const Pos end = Match(SubjectBegin() + at, pattern_.data() + patternFrom);

@@ -83,6 +83,8 @@ TEST_F(LuaPatternLimitsTest, CatastrophicPatternsEndAtTheTimeLimit) {
         R"~(print(string.gsub(string.rep("a", 30000), "(.-)%1.-b", "x")))~",
         R"~(print(string.find(("a"):rep(3e6), ("a"):rep(1e5) .. "b", 1, true)))~",
         R"~(print(string.match(("("):rep(2e5), ("%b()"):rep(8) .. "x")))~",
+        // Every start position counts, also where the pattern costs nothing.
+        R"~(print(#string.gsub(string.rep("a", 2e7), "", {})))~",
         R"~(table.move({}, 1, 1e15, 2))~",
         R"~(table.move("abc", 1, 1e15, 2, {}))~",
         R"~(table.remove(setmetatable({}, {__len = function() return 1e15 end}), 1))~",
