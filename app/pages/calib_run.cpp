@@ -1,23 +1,18 @@
 #include "pages/calib_run.h"
 
 #include <QLocale>
-#include <QMessageBox>
 
 #include "calib/calib_table.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/message_box.h"
 
 namespace calib = vantrel::calib;
 
 namespace {
 
 void ShowError(QWidget& window, const QString& text) {
-    // Not exec(): a report of the link may arrive while the box is open.
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, window.windowTitle(), text, QMessageBox::Ok, &window);
-    box->setObjectName(QStringLiteral("CalibErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window, QMessageBox::Warning, QStringLiteral("CalibErrorBox"), text);
 }
 
 // False when the link refused the write (its queue full, or too long).

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QNetworkProxy>
 
 #include "link/text_codec.h"
@@ -14,6 +13,7 @@
 #include "lua/lua_file.h"
 #include "lua/lua_listener.h"
 #include "pages/focus_in_filter.h"
+#include "pages/message_box.h"
 #include "settings/app_ini.h"
 #include "ui_Unitmain.h"
 #include "ui_lua_page.h"
@@ -178,10 +178,5 @@ void LuaPage::SendLuaText(const QString& text) {
 }
 
 void LuaPage::ShowMessage(const QString& text) {
-    // Not exec(): the page keeps showing what arrives meanwhile.
-    auto* box = new QMessageBox(QMessageBox::Information, window_.windowTitle(), text,
-                                QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("LuaMessageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window_, QMessageBox::Information, QStringLiteral("LuaMessageBox"), text);
 }

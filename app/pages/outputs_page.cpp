@@ -1,7 +1,6 @@
 #include "pages/outputs_page.h"
 
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,6 +9,7 @@
 #include "outputs/dc_outputs.h"
 #include "outputs/output_lists.h"
 #include "pages/lua_out_box.h"
+#include "pages/message_box.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
 #include "ui_outputs_page.h"
@@ -179,11 +179,5 @@ void OutputsPage::SetClock() {
 }
 
 void OutputsPage::ShowError(const QString& text) {
-    // Not exec(): the handler returns at once, as a keystroke or the link's
-    // reports must not run inside it while the box is up.
-    auto* box = new QMessageBox(QMessageBox::Critical, window_.windowTitle(), text, QMessageBox::Ok,
-                                &window_);
-    box->setObjectName(QStringLiteral("OutputErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window_, QMessageBox::Critical, QStringLiteral("OutputErrorBox"), text);
 }

@@ -1,13 +1,13 @@
 #include "pages/scan_page.h"
 
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QTime>
 
 #include "discovery/network_params.h"
 #include "discovery/scan_list.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/message_box.h"
 #include "pages/ui_scan_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
@@ -128,10 +128,5 @@ void ScanPage::WriteNetworkParams() {
 }
 
 void ScanPage::ShowMessage(const QString& text) {
-    // Not exec(): the window keeps taking the link's reports while it is up.
-    auto* box = new QMessageBox(QMessageBox::Information, window_.windowTitle(), text,
-                                QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("NetworkParamMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window_, QMessageBox::Information, QStringLiteral("NetworkParamMessage"), text);
 }

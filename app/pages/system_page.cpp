@@ -1,11 +1,10 @@
 #include "pages/system_page.h"
 
-#include <QMessageBox>
-
 #include "link/host_address.h"
 #include "link/text_codec.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/message_box.h"
 #include "serial_dialog.h"
 #include "settings/app_ini.h"
 #include "settings/serial_port.h"
@@ -128,12 +127,8 @@ void SystemPage::SerialStateChanged(const vantrel::SerialStatus& status) {
     serialStatus_ = status;
     UpdateLabelPort();
     if (!status.error.isEmpty()) {
-        // Not exec(): the communication thread waits until this report returns.
-        auto* box = new QMessageBox(QMessageBox::Warning, window_.windowTitle(), status.error,
-                                    QMessageBox::Ok, &window_);
-        box->setObjectName(QStringLiteral("SerialErrorBox"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        OpenMessageBox(window_, QMessageBox::Warning, QStringLiteral("SerialErrorBox"),
+                       status.error);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "pages/upgrade_page.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/message_box.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
 #include "ui_upgrade_page.h"
@@ -56,11 +56,7 @@ void UpgradePage::LoadFile(const QString& path) {
     if (message.isEmpty()) {
         return;  // loaded, or a file that cannot be opened: silently
     }
-    auto* box = new QMessageBox(QMessageBox::Information, window_.windowTitle(), message,
-                                QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("UpgradeFileBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(window_, QMessageBox::Information, QStringLiteral("UpgradeFileBox"), message);
 }
 
 void UpgradePage::EnterBoot() {

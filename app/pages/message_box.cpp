@@ -1,0 +1,9 @@
+#include "pages/message_box.h"
+
+void OpenMessageBox(QWidget& window, QMessageBox::Icon icon, const QString& name,
+                    const QString& text) {
+    auto* box = new QMessageBox(icon, window.windowTitle(), text, QMessageBox::Ok, &window);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
