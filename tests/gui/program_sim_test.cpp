@@ -144,12 +144,7 @@ void ProgramSimTest::serialPortButtonsAndCapturesOverUsb() {
     const QString tty = dir.filePath(QStringLiteral("ttyVantrel"));
     Simulator sim(SimArgs({QStringLiteral("--serial-link"), tty}));
     QVERIFY(sim.Ready("serial"));
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 2);
-        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
-    }
+    const QString ini = WriteSerialIni(dir, tty);
     WholeProgram p(ini);
     QCOMPARE(p.Get<QLabel>("LabelPort")->text(), QStringLiteral("------"));
     // The sequencer does not run while the port is closed.

@@ -50,12 +50,7 @@ void UnplugSimTest::capturesRideThroughAPulledCable() {
                    QStringLiteral("--serial-link"), tty, QStringLiteral("--unplug-ms"),
                    QStringLiteral("2000")});
     QVERIFY(sim.Ready("serial"));
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 2);
-        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
-    }
+    const QString ini = WriteSerialIni(dir, tty);
     WholeProgram p(ini);
     auto* port = p.Get<QLabel>("LabelPort");
     auto* line = p.Get<QLabel>("LabelConnection");

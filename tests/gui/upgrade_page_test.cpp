@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,12 +72,7 @@ void UpgradePageTest::anImageIsWrittenWithItsProgressAndARefusedFileChangesNothi
     const QString tty = dir.filePath(QStringLiteral("tty"));
     Simulator sim(SimArgs(tty));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 2);
-        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
-    }
+    const QString ini = WriteSerialIni(dir, tty);
     const QString small = dir.filePath(QStringLiteral("small.bin"));
     const QString large = dir.filePath(QStringLiteral("large.bin"));
     const QString smallSha = WriteFile(small, 1024, 1);
@@ -121,12 +115,7 @@ void UpgradePageTest::startChecksTheInterfaceAndThePort() {
     const QString tty = dir.filePath(QStringLiteral("tty"));
     Simulator sim(SimArgs(tty));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 2);
-        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
-    }
+    const QString ini = WriteSerialIni(dir, tty);
     const QString fw = dir.filePath(QStringLiteral("fw.bin"));
     WriteFile(fw, 1024, 3);
     WholeProgram p(ini);
@@ -165,12 +154,7 @@ void UpgradePageTest::batchModeUpgradesUnitAfterUnitWithoutAReset() {
     const QString tty = dir.filePath(QStringLiteral("tty"));
     Simulator sim(SimArgs(tty, {QStringLiteral("--replug-ms"), QStringLiteral("300")}));
     QVERIFY(!sim.Line(QStringLiteral("ready serial")).isEmpty());
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 2);
-        s.setValue(QStringLiteral("Main/SerialPortPath"), tty);
-    }
+    const QString ini = WriteSerialIni(dir, tty);
     const QString fw = dir.filePath(QStringLiteral("fw.bin"));
     const QString sha = WriteFile(fw, 1024, 4);
     WholeProgram p(ini);

@@ -84,6 +84,15 @@ struct WindowFixture {
     vantrel::FanOutEvents reports;
 };
 
+// An app.ini in `dir` for the serial interface on `port`; its path.
+inline QString WriteSerialIni(const QTemporaryDir& dir, const QString& port) {
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Main/CommInterface"), 2);
+    s.setValue(QStringLiteral("Main/SerialPortPath"), port);
+    return ini;
+}
+
 // An app.ini in `dir` for the network interface to 127.0.0.1; its path.
 inline QString WriteNetworkIni(const QTemporaryDir& dir) {
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
