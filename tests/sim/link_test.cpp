@@ -12,6 +12,7 @@
 #include "capture.h"
 #include "link/link_thread.h"
 #include "registers/register_map.h"
+#include "sim_link.h"
 #include "sim_process.h"
 
 namespace vantrel::sim::test {
@@ -94,18 +95,7 @@ TEST_P(LinkAgainstSim, FetchesCompleteCapturesThatFollowTheGenerator) {
 
     Events events;
     Link link(events);
-    LinkSettings settings;
-    if (route.serial) {
-        settings.commInterface = 2;
-        SerialSettings port;
-        port.portName = QString::fromStdString(sim.SerialPath());
-        link.Inbox().RequestSerialOpen(port);
-    } else {
-        settings.commInterface = 0;
-        settings.ipAddress = QStringLiteral("127.0.0.1");
-        settings.portText = QString::number(sim.UdpPort());
-        settings.broadcastAddress = QStringLiteral("127.255.255.255");
-    }
+    LinkSettings settings = AimAtSimulator(link, sim, route.serial);
     link.Inbox().Publish(settings);
     link.Start();
     if (route.serial) {

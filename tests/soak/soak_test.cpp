@@ -24,6 +24,7 @@
 #include "link/link_thread.h"
 #include "registers/register_map.h"
 #include "request_log.h"
+#include "sim_link.h"
 #include "sim_process.h"
 #include "support/frames.h"
 
@@ -218,18 +219,7 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
 
     Events events;
     Link link(events);
-    LinkSettings settings;
-    if (route.serial) {
-        settings.commInterface = 2;
-        SerialSettings port;
-        port.portName = QString::fromStdString(sim.SerialPath());
-        link.Inbox().RequestSerialOpen(port);
-    } else {
-        settings.commInterface = 0;
-        settings.ipAddress = QStringLiteral("127.0.0.1");
-        settings.portText = QString::number(sim.UdpPort());
-        settings.broadcastAddress = QStringLiteral("127.255.255.255");
-    }
+    LinkSettings settings = sim::test::AimAtSimulator(link, sim, route.serial);
     settings.autoRefresh = true;
     settings.depthIndex = 0;
     link.Inbox().Publish(settings);
