@@ -23,7 +23,7 @@ bridge_ns="$prefix-br"
 hosts=("$prefix-h1" "$prefix-h2" "$prefix-h3")
 made=()  # namespaces to delete
 sims=()  # simulator process ids
-work=$(mktemp -d)
+work=""  # made once the test runs in its own mount namespace
 
 # shellcheck disable=SC2317  # run by the EXIT trap
 teardown() {
@@ -33,7 +33,7 @@ teardown() {
     for pid in "${sims[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${sims[@]}"; do wait "$pid" 2>/dev/null || true; done
     for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
-    rm -rf "$work"
+    [ -z "$work" ] || rm -rf "$work"
 }
 trap teardown EXIT
 trap 'exit 129' HUP
@@ -62,6 +62,15 @@ setup() {
 [ "$(id -u)" -eq 0 ] || skip "not running as root"
 command -v ip >/dev/null || skip "no 'ip' command (iproute2)"
 command -v unshare >/dev/null || skip "no 'unshare' command"
+
+# 'ip netns add' mounts /run/netns and a file per namespace. In a mount
+# namespace of the test's own, with nothing propagated back, those mounts go
+# with the test instead of staying on the machine.
+if [ -z "${VANTREL_NETNS_OWN_MOUNTS:-}" ]; then
+    setup unshare --mount --propagation private true
+    VANTREL_NETNS_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+work=$(mktemp -d)
 setup unshare --net true
 
 make_ns() {
