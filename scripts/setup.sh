@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build, the program and the tests need.
-# Safe to run again: it only installs what is missing.
+# Safe to run again: it only installs what is missing, and on a machine that
+# has every package it calls neither apt-get nor sudo. The names are real
+# package names, not names another package provides, since dpkg only ever
+# reports real ones installed.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev
   libqcustomplot-dev liblua5.4-dev libsimpleini-dev
   libgtest-dev libgmock-dev
   xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat iproute2

@@ -7,6 +7,18 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Now that everything is there, a second set-up must install nothing: apt-get
+# and sudo are replaced by commands that fail, so calling either fails here.
+no_install=$(mktemp -d)
+trap 'rm -rf "$no_install"' EXIT
+for cmd in apt-get sudo; do
+  printf '#!/bin/sh\necho "setup.sh called %s on a machine that has every package" >&2\nexit 1\n' \
+    "$cmd" >"$no_install/$cmd"
+  chmod +x "$no_install/$cmd"
+done
+PATH="$no_install:$PATH" bash scripts/setup.sh
+echo "setup.sh: a second run installed nothing"
+
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 cmake --build build -j"$jobs"
