@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/capture_hand_over.h"
+#include "link/host_address.h"
 #include "link/link_inbox.h"
 #include "upgrade/upgrade_extension.h"
 
@@ -12,4 +13,7 @@ struct TLinkShared {
     vantrel::CaptureHandOver capture;
     // The firmware upgrade's steps, run by the communication thread.
     vantrel::upgrade::UpgradeExtension upgrade;
+    // Where the system page looks the instrument's host name up; a window
+    // test puts in a resolver of its own.
+    vantrel::HostLookup* hostLookup = &vantrel::SystemHostLookup();
 };

@@ -54,7 +54,7 @@ void SystemPage::FillLinkSettings(vantrel::LinkSettings& s) const {
 
 void SystemPage::AbortLookup() {
     if (lookupId_ != -1) {
-        QHostInfo::abortHostLookup(lookupId_);
+        link_.hostLookup->Abort(lookupId_);
         lookupId_ = -1;
     }
 }
@@ -68,8 +68,8 @@ void SystemPage::AddressChanged() {
     if (needsLookup) {
         // Once per change, not per send: the link only ever sends to an address.
         lookupId_ =
-            QHostInfo::lookupHost(text.trimmed(), &lookupContext_,
-                                  [this, text](const QHostInfo& info) { LookedUp(text, info); });
+            link_.hostLookup->Start(text.trimmed(), &lookupContext_,
+                                    [this, text](const QHostInfo& info) { LookedUp(text, info); });
     }
     publish_();
 }

@@ -11,6 +11,41 @@ QString NotIpv4(const QString& text) {
     return QStringLiteral("HOST must be an IPv4 address, not '%1'").arg(text);
 }
 
+bool IsHostName(const QString& host) {
+    constexpr qsizetype kMaxName = 253;
+    constexpr qsizetype kMaxLabel = 63;
+    // A fully qualified name may end in the root's dot.
+    const QString name = host.endsWith(QLatin1Char('.')) ? host.chopped(1) : host;
+    if (name.size() > kMaxName) {
+        return false;
+    }
+    const QStringList labels = name.split(QLatin1Char('.'));
+    for (const QString& label : labels) {
+        if (label.isEmpty() || label.size() > kMaxLabel || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-'))) {
+            return false;
+        }
+        for (const QChar c : label) {
+            const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                            c == QLatin1Char('-');
+            if (!ok) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class SystemLookup final : public HostLookup {
+  public:
+    int Start(const QString& name, QObject* context, Done done) override {
+        return QHostInfo::lookupHost(name, context, std::move(done));
+    }
+    void Abort(int id) override { QHostInfo::abortHostLookup(id); }
+};
+
 }  // namespace
 
 HostAddress ParseHostLiteral(const QString& text, bool* needsLookup) {
@@ -32,6 +67,9 @@ HostAddress ParseHostLiteral(const QString& text, bool* needsLookup) {
             return Refused(NotIpv4(host));
         }
         return HostAddress{literal, {}};
+    }
+    if (!IsHostName(host)) {
+        return Refused(QStringLiteral("'%1' is neither an IPv4 address nor a host name").arg(host));
     }
     if (needsLookup != nullptr) {
         *needsLookup = true;
@@ -58,6 +96,11 @@ HostAddress ResolveHostAddress(const QString& text) {
         return literal;
     }
     return HostAddressFromLookup(text, QHostInfo::fromName(text.trimmed()));
+}
+
+HostLookup& SystemHostLookup() {
+    static SystemLookup lookup;
+    return lookup;
 }
 
 }  // namespace vantrel

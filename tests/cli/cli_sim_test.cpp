@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -224,6 +225,10 @@ TEST(CliOverSerial, CalibDumpAndClockSync) {
 
 // The link resolves the name once and sends to that address.
 TEST(CliOverUdp, HostNameReachesTheInstrument) {
+    // A machine without a hosts file may not know "localhost" at all.
+    if (QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty()) {
+        GTEST_SKIP() << "this machine does not resolve localhost";
+    }
     Sim sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
     const QString at = QStringLiteral("localhost:%1").arg(sim.UdpPort());

@@ -24,6 +24,7 @@
 
 #include "registers/register_map.h"
 #include "shape.h"
+#include "support/fake_host_lookup.h"
 #include "support/program_fixture.h"
 #include "support/simulator.h"
 
@@ -235,7 +236,9 @@ void ProgramSimTest::hostNameInTheAddressBox() {
     Simulator sim(SimArgs({QStringLiteral("--log"), log}));
     const int port = sim.UdpPort();
     QVERIFY(port > 0);
-    WholeProgram p(NetworkIni(dir, QStringLiteral("localhost")), UdpPort(port));
+    FakeHostLookup resolver;
+    resolver.answers[QStringLiteral("localhost")] = QStringLiteral("127.0.0.1");
+    WholeProgram p(NetworkIni(dir, QStringLiteral("localhost")), UdpPort(port), &resolver);
     auto* box = p.Get<QLineEdit>("EditVantrelIPAddr");
     QCOMPARE(box->text(), QStringLiteral("localhost"));
     const QHostAddress loopback(QStringLiteral("127.0.0.1"));
@@ -254,7 +257,9 @@ void ProgramSimTest::hostNameInTheAddressBox() {
     QVERIFY(p.link.inbox.Settings().resolvedAddress.isNull());
     QVERIFY(p.link.inbox.Settings().addressLookupPending);
     box->setText(QStringLiteral("127.0.0.5"));
-    QTest::qWait(200);  // a late answer for "localhost" must change nothing
+    // The answer for the aborted "localhost" still arrives, and must change nothing.
+    QVERIFY(!resolver.aborted.empty());
+    QCoreApplication::processEvents();
     QCOMPARE(p.link.inbox.Settings().resolvedAddress, QHostAddress(QStringLiteral("127.0.0.5")));
     QCOMPARE(p.link.inbox.Settings().ipAddress, QStringLiteral("127.0.0.5"));
 

@@ -1,8 +1,12 @@
-// The system page's serial-port group.
+// The system page: the serial-port group and the instrument's address box.
+
+#include <memory>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
+#include "support/fake_host_lookup.h"
 #include "support/program_fixture.h"
 
 class SystemPageTest : public QObject {
@@ -11,6 +15,7 @@ class SystemPageTest : public QObject {
   private slots:
     void serialStatusLabel();
     void connectionLines();
+    void hostLookupGoesWithThePage();
 };
 
 void SystemPageTest::serialStatusLabel() {
@@ -73,6 +78,29 @@ void SystemPageTest::connectionLines() {
     QCOMPARE(line->text(), QStringLiteral("联机状态：仪器无应答（连续10次超时）"));
     p.reports.AnsweringAgain();
     QCOMPARE(line->text(), QStringLiteral("联机状态："));
+}
+
+// Only a text that can be a host name is looked up; a lookup still pending
+// when the window goes is aborted and its receiver freed with the page.
+void SystemPageTest::hostLookupGoesWithThePage() {
+    FakeHostLookup resolver;
+    auto p = std::make_unique<WindowFixture>();
+    p->link.hostLookup = &resolver;
+    auto* box = p->Get<QLineEdit>("EditVantrelIPAddr");
+    for (const char* text : {"127.0.0.7, 10.0.0.1", "my host", "-x.example", "a..b", "::1"}) {
+        box->setText(QString::fromUtf8(text));
+        QVERIFY2(p->link.inbox.Settings().resolvedAddress.isNull(), text);
+        QVERIFY2(!p->link.inbox.Settings().addressLookupPending, text);
+    }
+    QVERIFY(resolver.asked.empty());
+
+    box->setText(QStringLiteral("instrument.example."));
+    QCOMPARE(resolver.asked, std::vector<QString>{QStringLiteral("instrument.example.")});
+    QVERIFY(p->link.inbox.Settings().addressLookupPending);
+    QVERIFY(!resolver.contexts.at(0).isNull());
+    p.reset();
+    QCOMPARE(resolver.aborted, std::vector<int>{1});
+    QVERIFY(resolver.contexts.at(0).isNull());
 }
 
 QTEST_MAIN(SystemPageTest)

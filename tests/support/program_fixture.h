@@ -105,8 +105,13 @@ inline QString WriteNetworkIni(const QTemporaryDir& dir) {
 struct WholeProgram {
     // `beforeLink` sees the main window after its start-up and before the
     // communication thread starts (what start-up queued still waits).
+    // `lookup`, when given, answers the windows' host-name lookups.
     explicit WholeProgram(const QString& iniPath,
-                          const std::function<void(TForm1&)>& beforeLink = {}) {
+                          const std::function<void(TForm1&)>& beforeLink = {},
+                          vantrel::HostLookup* lookup = nullptr) {
+        if (lookup != nullptr) {
+            link.hostLookup = lookup;
+        }
         form1 = std::make_unique<TForm1>(link, iniPath);
         if (beforeLink) {
             beforeLink(*form1);
