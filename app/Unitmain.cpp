@@ -45,9 +45,9 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
+    scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     ConnectHandlers();
     FormCreate();
-    TimerTCP->start();
 }
 
 TForm1::~TForm1() = default;
@@ -74,9 +74,16 @@ void TForm1::SetLocalClock(std::function<QDateTime()> now) {
 // ---- Start-up and close -----------------------------------------------------
 
 void TForm1::SetupWindow() {
+    // Nothing polls for captures: the link's report starts the timer, which
+    // plots at the screen's next frame, and nothing runs without captures.
     TimerTCP = new QTimer(this);
     TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
-    TimerTCP->setInterval(10);
+    TimerTCP->setSingleShot(true);
+    TimerTCP->setTimerType(Qt::PreciseTimer);
+    const QScreen* screen = this->screen();
+    pacer_ = std::make_unique<vantrel::scope::FramePacer>(screen != nullptr ? screen->refreshRate()
+                                                                            : 0.0);
+    clock_.start();
 
     auto* connection = new QLabel(this);
     connection->setObjectName(QStringLiteral("LabelConnection"));
@@ -279,8 +286,15 @@ void TForm1::Button20Click() {
     }
 }
 
+void TForm1::ScheduleDisplay() {
+    if (!TimerTCP->isActive()) {
+        TimerTCP->start(pacer_->WaitMs(clock_.nsecsElapsed() / 1000));
+    }
+}
+
 void TForm1::TimerTCPTimer() {
     if (scope_->PlotWaitingCapture()) {
+        pacer_->Shown(clock_.nsecsElapsed() / 1000);
         emit CapturePlotted();
     }
 }

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "readings/live_readings.h"
+#include "scope/frame_pacer.h"
 #include "settings/app_ini.h"
 
 class ConnectionStatus;
@@ -56,7 +58,7 @@ class TForm1 : public QMainWindow {
   signals:
     // The window has closed and its settings are written.
     void Closed();
-    // A capture of the instrument is on the chart.
+    // A capture of the instrument is on the chart (drawn at the next paint).
     void CapturePlotted();
 
   public slots:
@@ -171,13 +173,18 @@ class TForm1 : public QMainWindow {
     // The communication thread never reads a control: it gets a snapshot of
     // the ones it needs whenever one of them changes.
     void PublishLinkSettings();
+    // A capture waits in the hand-over: TimerTCP plots it at the next frame
+    // of the screen.
+    void ScheduleDisplay();
 
     std::unique_ptr<Ui::TForm1> ui;
     TLinkShared& link_;
     const QString iniPath_;
     vantrel::settings::AppIni ini_;
     TFormCalib* formCalib_ = nullptr;
-    QTimer* TimerTCP = nullptr;
+    QTimer* TimerTCP = nullptr;  // single shot, started by ScheduleDisplay
+    QElapsedTimer clock_;
+    std::unique_ptr<vantrel::scope::FramePacer> pacer_;
 
     std::unique_ptr<TLogBox> log_;  // Memo1
     std::unique_ptr<ScopePage> scope_;

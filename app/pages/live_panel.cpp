@@ -6,6 +6,7 @@
 
 #include "link_shared.h"
 #include "shape.h"
+#include "steady_label.h"
 
 namespace reg = vantrel::reg;
 namespace readings = vantrel::readings;
@@ -18,6 +19,9 @@ const QColor kGpioOff(128, 128, 128);
 // "SpeedButtonY7" names line 7.
 constexpr int kSpeedButtonPrefix = 12;
 
+// Wider than any reading the instrument gives.
+constexpr float kWidestReading = -8888.888F;
+
 }  // namespace
 
 LivePanel::LivePanel(const TPageContext<Ui::TForm1>& context) : TPage(context) {
@@ -29,9 +33,11 @@ LivePanel::LivePanel(const TPageContext<Ui::TForm1>& context) : TPage(context) {
                                 "LabelNTC_Adc"};
     for (std::size_t i = 0; i < meterLabels_.size(); ++i) {
         meterLabels_[i] = window_.findChild<QLabel*>(QLatin1String(meters[i]));
+        HoldLabelSize(*meterLabels_[i], readings::FormatMeter(static_cast<int>(i), kWidestReading));
     }
     for (std::size_t i = 0; i < adcLabels_.size(); ++i) {
         adcLabels_[i] = window_.findChild<QLabel*>(QLatin1String(adcs[i]));
+        HoldLabelSize(*adcLabels_[i], readings::FormatAdc(10 * kWidestReading));
     }
     for (int n = 0; n < reg::kGpioLines; ++n) {
         const auto i = static_cast<std::size_t>(n);

@@ -35,9 +35,17 @@ void StyleAxis(QCPAxis* axis, const QColor& colour) {
 void StyleChart(QCustomPlot* chart) {
     // The values under the pointer are shown without a button pressed.
     chart->setMouseTracking(true);
+    // The axis rectangle shows the chart's own background: a second fill of
+    // the same colour would only cost time.
     chart->setBackground(kChartBackground);
-    chart->axisRect()->setBackground(kChartBackground);
     chart->setNotAntialiasedElements(QCP::aeAll);
+    // Replotted with every capture, so drawn as cheaply as it looks the same:
+    // painted with the rest of the window at its next frame rather than at
+    // once, all layers in one buffer (nothing replots a layer alone), and
+    // nothing painted beneath the chart, whose background covers it whole.
+    chart->setPlottingHints(QCP::phCacheLabels | QCP::phFastPolylines);
+    chart->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    chart->setAttribute(Qt::WA_OpaquePaintEvent);
     StyleAxis(chart->xAxis, kBottomAxisColour);
     StyleAxis(chart->yAxis, kCh1Colour);
     chart->legend->setVisible(false);

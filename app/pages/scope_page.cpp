@@ -15,6 +15,7 @@
 #include "scope/capture_settings.h"
 #include "scope/chart_height.h"
 #include "scope/plot.h"
+#include "steady_label.h"
 #include "ui_Unitmain.h"
 
 namespace reg = vantrel::reg;
@@ -32,6 +33,9 @@ ScopePage::ScopePage(const TPageContext<Ui::TForm1>& context) : TPage(context) {
             window_.findChild<QRadioButton*>(QStringLiteral("Radio_CH1Gain_%1").arg(i)), i);
         ch2Gain_->addButton(
             window_.findChild<QRadioButton*>(QStringLiteral("Radio_CH2Gain_%1").arg(i)), i);
+    }
+    for (QLabel* extreme : {ui.LabelMin1, ui.LabelMax1, ui.LabelMin2, ui.LabelMax2}) {
+        HoldLabelSize(*extreme, scope::FormatLevel(-8888.888));
     }
     SetupCharts();
 }
@@ -175,7 +179,7 @@ bool ScopePage::PlotWaitingCapture() {
         Series2->setVisible(ch2);
     }
     // The capture may be read only while WaveReady is set; clearing it lets
-    // the link fetch the next one into the same buffers.
+    // the link fetch the next one while the chart draws this one.
     vantrel::CaptureHandOver& capture = link_.capture;
     if (!capture.WaveReady() || (!ch1 && !ch2)) {
         return false;
@@ -191,6 +195,12 @@ bool ScopePage::PlotWaitingCapture() {
     }
     capture.ClearWaveReady();
     return true;
+}
+
+void ScopePage::CaptureReady() {
+    if (onCaptureReady_) {
+        onCaptureReady_();
+    }
 }
 
 void ScopePage::PlotChannel(int channel, int depth) {

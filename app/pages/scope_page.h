@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QVector>
 
@@ -50,8 +51,14 @@ class ScopePage final : public TPage<Ui::TForm1> {
     void Ch1RangeChosen();
     void Ch2RangeChosen();
 
-    // Display: plots a capture waiting in the hand-over; true when it did.
+    // Display: plots a capture waiting in the hand-over and gives it back;
+    // true when it did.
     bool PlotWaitingCapture();
+    // The link's report that a capture waits; `onCaptureReady` is told.
+    void CaptureReady() override;
+    void OnCaptureReady(std::function<void()> onCaptureReady) {
+        onCaptureReady_ = std::move(onCaptureReady);
+    }
     void FitHeight();    // "高度自适应"
     void ResetHeight();  // "原始大小"
     void ClearTraces();  // "清屏"
@@ -96,4 +103,5 @@ class ScopePage final : public TPage<Ui::TForm1> {
     QVector<double> PlotY;
 
     vantrel::scope::CursorValues cursors_;
+    std::function<void()> onCaptureReady_;
 };

@@ -4,10 +4,16 @@
 //    offscreen;
 //  - how many complete captures per second the program shows at depth 16K
 //    from the virtual instrument over loopback UDP with automatic refresh on;
-//  - the CPU the whole program uses with automatic refresh off.
+//  - the CPU the whole program uses with automatic refresh off;
+//  - on a desktop (an X display, Xvfb when there is none, at the window's
+//    start size): the captures per second that reach the screen at depth
+//    16K, and the CPU of the whole program with automatic refresh on at 1K
+//    and 1M, with the captures shown meanwhile.
 //
 //   gui_bench [--seconds S]
 //
+// The desktop figures come from a second run of this program on the X
+// display (`--desktop`), started under xvfb-run when DISPLAY is not set.
 // Prints, last, one figure per line as `name: value`.
 
 #include <sys/resource.h>
@@ -28,6 +34,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -48,6 +55,7 @@ constexpr int kBlocksPerChannel = 16384 / reg::kWaveBlockSamples;
 constexpr int kDepthIndex16K = 4;
 constexpr std::size_t kBlockFrame = 3 + 4 * reg::kWaveBlockSamples + 2;
 constexpr quint16 kSimPort = 31980;
+constexpr quint16 kDesktopSimPort = 31981;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -190,27 +198,135 @@ LiveFigures MeasureLive(int seconds) {
     return {rate, cpu};
 }
 
+// Counts the captures that reach the screen: a paint of the chart after a
+// capture was plotted into it.
+class ShownCounter final : public QObject {
+  public:
+    ShownCounter(TForm1& form, QWidget& chart) {
+        QObject::connect(&form, &TForm1::CapturePlotted, this, [this] { plotted_ = true; });
+        chart.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && plotted_) {
+            plotted_ = false;
+            ++shown;
+        }
+        return false;
+    }
+    int shown = 0;
+
+  private:
+    bool plotted_ = false;
+};
+
+// An event loop that waits as the application's does, for `ms`. Not the
+// application's own: quitting that closes the windows.
+void ExecFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct DesktopFigures {
+    double shownPerSecond;
+    double cpuPercent;
+};
+
+// The whole program as it starts, against the virtual instrument, with
+// automatic refresh on at the depth of `depthIndex` and the default 1M.
+DesktopFigures MeasureDesktop(int depthIndex, int seconds) {
+    const vantrel::bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), kDesktopSimPort);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Main/CommInterface"), 0);
+        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+    }
+    TLinkShared link;
+    TForm1 form1(link, ini);
+    TFormCalib formCalib(link, form1);
+    form1.SetCalibForm(&formCalib);
+    TFormTcp formTcp(link, form1, formCalib);
+    form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))
+        ->setText(QString::number(kDesktopSimPort));
+    form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(depthIndex);
+    form1.show();
+    ShownCounter counter(form1, *form1.findChild<QCustomPlot*>(QStringLiteral("Chart1")));
+    form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"))->setChecked(true);
+    ExecFor(1000);
+    if (counter.shown == 0) {
+        throw std::runtime_error("no capture reached the screen");
+    }
+    counter.shown = 0;
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    ExecFor(seconds * 1000);
+    const double elapsed = static_cast<double>(t.elapsed()) / 1000.0;
+    return {counter.shown / elapsed, (CpuSeconds() - cpu0) * 100.0 / elapsed};
+}
+
+// The desktop figures from a run of this program on an X display; under
+// xvfb-run at the first screen size the window is tried on when there is
+// no display.
+QString DesktopRun(const char* self, int seconds) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    const QStringList args{QStringLiteral("--desktop"), QStringLiteral("--seconds"),
+                           QString::number(seconds)};
+    if (env.contains(QStringLiteral("DISPLAY"))) {
+        child.start(QString::fromLocal8Bit(self), args);
+    } else {
+        child.start(
+            QStringLiteral("xvfb-run"),
+            QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 1366x768x24"), QString::fromLocal8Bit(self)} +
+                args);
+    }
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        throw std::runtime_error("the desktop run failed: " +
+                                 child.readAllStandardError().toStdString());
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
+    bool desktop = false;
     int seconds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--desktop") == 0) {
+            desktop = true;
+        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::max(1, std::atoi(argv[i + 1]));
         }
     }
+    if (!desktop && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     try {
+        if (desktop) {
+            const DesktopFigures shown16k = MeasureDesktop(kDepthIndex16K, seconds);
+            const DesktopFigures auto1k = MeasureDesktop(0, seconds);
+            std::printf("captures_shown_per_second_16k: %.1f\n", shown16k.shownPerSecond);
+            std::printf("cpu_percent_auto_refresh_1k: %.1f\n", auto1k.cpuPercent);
+            std::printf("captures_shown_per_second_1k: %.1f\n", auto1k.shownPerSecond);
+            return 0;
+        }
         const PlotFigures plot = MeasureDecodeAndPlot(300);
         const LiveFigures live = MeasureLive(seconds);
+        const QString desktopFigures = DesktopRun(argv[0], seconds);
         std::printf("decode_16k_ms: %.3f\n", plot.decodeMs);
         std::printf("plot_replot_16k_ms: %.3f\n", plot.plotMs);
         std::printf("decode_and_plot_16k_ms: %.3f\n", plot.totalMs);
         std::printf("captures_per_second_16k: %.1f\n", live.capturesPerSecond);
         std::printf("idle_cpu_percent: %.2f\n", live.idleCpuPercent);
+        std::printf("%s", qPrintable(desktopFigures));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gui_bench: %s\n", e.what());
         return 1;

@@ -8,6 +8,21 @@ namespace vantrel {
 
 CaptureHandOver::CaptureHandOver() : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
 
+void CaptureHandOver::ClearWaveReady() {
+    ready_.store(false, std::memory_order_release);
+    if (Wakeup* wakeup = wakeup_.load(std::memory_order_acquire)) {
+        wakeup->Signal();
+    }
+}
+
+void CaptureHandOver::Publish(scope::WaveBuffers& waves, int depth) {
+    // Both sides are allocated at full size, so a swap keeps every index valid.
+    ch1_.swap(waves.WaveBufferCH1);
+    ch2_.swap(waves.WaveBufferCH2);
+    depth_ = depth;
+    ready_.store(true, std::memory_order_release);
+}
+
 void CaptureHandOver::Publish(const std::vector<float>& ch1, const std::vector<float>& ch2,
                               int depth) {
     const auto n = static_cast<std::size_t>(std::clamp(depth, 0, reg::kWaveBufferSamples));

@@ -39,6 +39,12 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
       staging_(kStagingSize),
       echoStaging_(kStagingSize) {
     replies_.DeferWaveBlocks(true);
+    // The waveform cycle waits for the capture to be given back.
+    capture_.SetWakeup(&inbox_.WakeSignal());
+}
+
+CommLoop::~CommLoop() {
+    capture_.SetWakeup(nullptr);
 }
 
 void CommLoop::SetExtension(SequencerExtension* extension) {
@@ -386,9 +392,11 @@ void CommLoop::Pass() {
     ReportRefused();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.
-    // With only the datagram socket to watch, the receive itself waits.
-    const bool socketWaits =
-        stalled_ && !settings_.UsesSerial() && !serial_.IsOpen() && udp_.CanWait();
+    // With only the datagram socket to watch for a reply, the receive itself
+    // waits. Any other wait (a capture not yet given back, a task to come)
+    // also watches the wake-up pipe.
+    const bool socketWaits = stalled_ && sequencer_.AwaitingReply() && !settings_.UsesSerial() &&
+                             !serial_.IsOpen() && udp_.CanWait();
     if (stalled_ && !socketWaits) {
         waiter_.WaitForInput(kWaitMs);
     }

@@ -30,6 +30,9 @@ class CommLoop final : private FrameOutput {
   public:
     CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, SerialPort& serial,
              InputWaiter& waiter, const Clock& clock, LinkEvents& events);
+    ~CommLoop() override;
+    CommLoop(const CommLoop&) = delete;
+    CommLoop& operator=(const CommLoop&) = delete;
 
     // One pass of the loop.
     void Pass();

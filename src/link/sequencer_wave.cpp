@@ -120,7 +120,7 @@ void Sequencer::AwaitCaptureProof() {
     if (s_.ReplyReceived) {
         captureHeld_ = false;
         replies_.DecodeDeferred();  // the last block's samples
-        capture_.Publish(waves_.WaveBufferCH1, waves_.WaveBufferCH2, depth_);
+        capture_.Publish(waves_, depth_);
         events_.CaptureReady();
         s_.SeqStep = step::kAdcRead;
         return;

@@ -1,6 +1,6 @@
 // The oscilloscope's pure logic: the capture-settings block, axis placement,
-// height steps, plot conversion, extremes, cursor readings, and where wave
-// blocks land in the buffers.
+// height steps, plot conversion, extremes, cursor readings, where wave
+// blocks land in the buffers, and the pace of the display.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "scope/capture_settings.h"
 #include "scope/chart_height.h"
 #include "scope/cursors.h"
+#include "scope/frame_pacer.h"
 #include "scope/plot.h"
 #include "scope/wave_buffers.h"
 
@@ -134,6 +135,33 @@ TEST(Plot, ExtremesOfNegativeSamples) {
     const SampleExtremes e = FindExtremes(samples);
     EXPECT_EQ(FormatLevel(e.min), QStringLiteral("-2.500"));
     EXPECT_EQ(FormatLevel(e.max), QStringLiteral("-0.500"));
+}
+
+TEST(FramePacer, ShowsAtTheScreensPaceWithoutCatchingUp) {
+    EXPECT_EQ(FramePacer(60).IntervalUs(), 16667);
+    EXPECT_EQ(FramePacer(144).IntervalUs(), 6944);
+    EXPECT_EQ(FramePacer(0).IntervalUs(), 16667);  // a screen that does not tell
+
+    FramePacer pacer(50);                   // 20 ms frames
+    EXPECT_EQ(pacer.WaitMs(1'000'000), 0);  // the first capture at once
+    pacer.Shown(1'000'000);
+    // Each step: the capture's arrival, the wait it is told, when it is shown.
+    const struct {
+        std::int64_t arrivesUs;
+        int waitMs;
+        std::int64_t shownUs;
+    } steps[] = {
+        {1'008'000, 12, 1'020'900},  // early: waits for its frame
+        {1'030'000, 10, 1'040'000},  // the late timer did not move the frames on
+        {1'059'999, 1, 1'060'100},   // the wait is rounded up, never short
+        {1'095'000, 0, 1'095'000},   // a frame missed: shown at once...
+        {1'096'000, 9, 1'105'000},   // ...then half a frame's rest, no catching up
+        {1'106'000, 19, 1'125'000},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(pacer.WaitMs(s.arrivesUs), s.waitMs) << s.arrivesUs;
+        pacer.Shown(s.shownUs);
+    }
 }
 
 TEST(Cursors, TimeDistanceAndFrequency) {

@@ -1,5 +1,7 @@
 // The command sequencer, driven pass by pass through the communication loop
 // with a fake clock and a test instrument on fake UDP.
+#include <poll.h>
+
 #include <set>
 #include <span>
 #include <vector>
@@ -68,6 +70,33 @@ TEST_F(SequencerTest, WaveformCycleAtDepth1024) {
     h.capture.ClearWaveReady();
     ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() > WaveCycle(4).size(); }));
     EXPECT_EQ(Sent()[WaveCycle(4).size()], (Request{kWrite, reg::kCaptureTrigger, 1}));
+}
+
+bool Signalled(Wakeup& wakeup) {
+    pollfd p{wakeup.Fd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+TEST_F(SequencerTest, CapturesChangePlacesWithTheBuffersGivenBack) {
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
+    const float* shown = h.capture.Ch1().data();
+    const float* next = h.loop.Waves().WaveBufferCH1.data();
+    ASSERT_NE(shown, next);
+    h.Run(100);
+    EXPECT_EQ(h.Step(), 100);  // waits for the capture to be given back
+
+    h.inbox.WakeSignal().Drain();
+    h.capture.ClearWaveReady();
+    // Giving it back wakes a link waiting in poll().
+    EXPECT_TRUE(Signalled(h.inbox.WakeSignal()));
+    ASSERT_TRUE(h.RunUntil([&] { return h.capture.WaveReady(); }));
+    // The second capture went into the other buffers and is shown from
+    // them; the first capture's buffers are filled next.
+    EXPECT_EQ(h.capture.Ch1().data(), next);
+    EXPECT_EQ(h.loop.Waves().WaveBufferCH1.data(), shown);
+    EXPECT_EQ(h.capture.Ch2()[1023], SampleValue(1, 1023));
+    EXPECT_EQ(h.events.captures, 2);
 }
 
 TEST_F(SequencerTest, BlocksPerChannelFollowTheDepthList) {

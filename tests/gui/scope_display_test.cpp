@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "support/chart_checks.h"
 #include "support/program_fixture.h"
@@ -31,6 +33,24 @@ QPoint At(QCustomPlot* chart, double x, double y) {
     return {r.left() + static_cast<int>(x), r.bottom() - static_cast<int>(y)};
 }
 
+// A capture handed over and reported, as the link does it.
+void HandOver(WindowFixture& p, const std::vector<float>& ch1, const std::vector<float>& ch2,
+              int depth) {
+    p.link.capture.Publish(ch1, ch2, depth);
+    p.reports.CaptureReady();
+}
+
+// Counts the layout requests that reach a widget.
+class LayoutRequests final : public QObject {
+  public:
+    explicit LayoutRequests(QObject& target) { target.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 class ScopeDisplayTest : public QObject {
@@ -44,6 +64,8 @@ class ScopeDisplayTest : public QObject {
     void timeCursors();
     void levelCursorsFollowTheMode();
     void captureIsPlottedAtTheDepthItWasFetchedWith();
+    void captureIsPlottedOnItsReportAndNothingRunsBetween();
+    void newReadingsDoNotLayThePageOut();
 };
 
 void ScopeDisplayTest::startUpPictures() {
@@ -94,10 +116,9 @@ void ScopeDisplayTest::captureIsPlottedWithItsTimeAxis() {
         ch1[static_cast<std::size_t>(i)] = -2.5F + 2.0F * static_cast<float>(i) / 1023.0F;
         ch2[static_cast<std::size_t>(i)] = static_cast<float>(i);
     }
-    p.link.capture.Publish(ch1, ch2, 1024);
     int plotted = 0;
     connect(p.form.get(), &TForm1::CapturePlotted, [&plotted] { ++plotted; });
-    // The display timer takes it within its 10 ms.
+    HandOver(p, ch1, ch2, 1024);
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
     QCOMPARE(plotted, 1);
 
@@ -117,7 +138,7 @@ void ScopeDisplayTest::captureIsPlottedWithItsTimeAxis() {
     // The next capture at "100": 10000 µs a sample, the depth chosen now.
     p.Get<QComboBox>("ComboBoxFreq")->setCurrentIndex(0);
     p.Get<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);
-    p.link.capture.Publish(ch1, ch2, 2048);
+    HandOver(p, ch1, ch2, 2048);
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
     QCOMPARE(s1->dataCount(), 2048);
     QCOMPARE(s1->data()->at(3)->key, 30000.0);
@@ -155,7 +176,7 @@ void ScopeDisplayTest::heightOffsetAndClearButtons() {
     QCOMPARE(chart->graph(0)->dataCount(), 0);
     QCOMPARE(chart->graph(1)->dataCount(), 0);
     std::vector<float> samples(reg::kWaveBufferSamples, 1.0F);
-    p.link.capture.Publish(samples, samples, 1024);
+    HandOver(p, samples, samples, 1024);
     QTRY_COMPARE_WITH_TIMEOUT(chart->graph(0)->dataCount(), 1024, 1000);
 }
 
@@ -266,7 +287,7 @@ void ScopeDisplayTest::captureIsPlottedAtTheDepthItWasFetchedWith() {
     // the later, shorter captures overwrite.
     depth->setCurrentIndex(4);
     const std::vector<float> old(reg::kWaveBufferSamples, 9.0F);
-    p.link.capture.Publish(old, old, 16384);
+    HandOver(p, old, old, 16384);
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
     QCOMPARE(s1->dataCount(), 16384);
 
@@ -278,13 +299,64 @@ void ScopeDisplayTest::captureIsPlottedAtTheDepthItWasFetchedWith() {
     const std::vector<float> fresh(reg::kWaveBufferSamples, 1.0F);
     for (const auto& c : cases) {
         depth->setCurrentIndex(c.listIndex);
-        p.link.capture.Publish(fresh, fresh, c.fetched);
+        HandOver(p, fresh, fresh, c.fetched);
         QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
         QCOMPARE(s1->dataCount(), c.fetched);
         QCOMPARE(Chart1(p)->graph(1)->dataCount(), c.fetched);
         QCOMPARE(p.Get<QLabel>("LabelMax1")->text(), QStringLiteral("1.000"));
         QCOMPARE(p.Get<QLabel>("LabelMax2")->text(), QStringLiteral("1.000"));
     }
+}
+
+void ScopeDisplayTest::captureIsPlottedOnItsReportAndNothingRunsBetween() {
+    WindowFixture p;
+    auto* timer = p.form->findChild<QTimer*>(QStringLiteral("TimerTCP"));
+    QVERIFY(timer != nullptr);
+    int plotted = 0;
+    connect(p.form.get(), &TForm1::CapturePlotted, [&plotted] { ++plotted; });
+    const std::vector<float> samples(reg::kWaveBufferSamples, 0.25F);
+    for (int capture = 1; capture <= 3; ++capture) {
+        // Without a capture waiting, no timer looks for one.
+        QVERIFY(!timer->isActive());
+        HandOver(p, samples, samples, 1024);
+        QTRY_COMPARE_WITH_TIMEOUT(plotted, capture, 1000);
+        QVERIFY(!p.link.capture.WaveReady());
+    }
+    QVERIFY(!timer->isActive());
+}
+
+void ScopeDisplayTest::newReadingsDoNotLayThePageOut() {
+    WindowFixture p;
+    int plotted = 0;
+    connect(p.form.get(), &TForm1::CapturePlotted, [&plotted] { ++plotted; });
+    auto show = [&](float level) {
+        const std::vector<float> samples(reg::kWaveBufferSamples, level);
+        HandOver(p, samples, samples, 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
+        vantrel::readings::GpioMeterBlock block;
+        block.meters.fill(level);
+        p.reports.GpioMeterBlock(block);
+        vantrel::readings::AdcValues adc;
+        adc.fill(level * 10);
+        p.reports.AdcBlock(adc);
+        QCoreApplication::sendPostedEvents();
+    };
+    // The window's own start-up layouts settle first.
+    show(0.0F);
+    show(0.0F);
+    LayoutRequests layouts(*p.Get<QTabWidget>("PageControl1"));
+    // Texts of every width the labels show, narrow and wide in turn.
+    for (const float level : {-1234.567F, 1.0F, 888.25F, 0.0F}) {
+        show(level);
+        for (const char* name : {"LabelMin1", "LabelMax2", "LabelCH1_Volt", "LabelLoad_Curr",
+                                 "LabelNTC_Res", "LabelCH1_Adc", "LabelNTC_Adc"}) {
+            auto* label = p.Get<QLabel>(name);
+            QVERIFY2(label->sizeHint().width() <= label->width(), name);
+        }
+    }
+    QCOMPARE(plotted, 6);
+    // A layout of the page would repaint all of it, at every capture.
+    QCOMPARE(layouts.count, 0);
 }
 
 QTEST_MAIN(ScopeDisplayTest)
