@@ -78,6 +78,10 @@ TEST(LuaOutputLines, DatagramsToLines) {
          {ToInstrumentText(QStringLiteral("温度：25℃\r\n"))},
          {"温度：25℃"},
          LuaLineState::Closed},
+        {"UTF-8 text, its line continued",
+         {QStringLiteral("温度：").toUtf8(), QStringLiteral("25℃\r\n").toUtf8()},
+         {"温度：25℃"},
+         LuaLineState::Closed},
         // Would be dropped if only CR LF could follow a bare CR.
         {"bare CR, then not LF", {B("x\r"), B("y")}, {"x", "y"}, LuaLineState::Open},
         {"bare CR, then CR LF", {B("x\r"), B("\r\n")}, {"x", ""}, LuaLineState::Closed},
