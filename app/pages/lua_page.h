@@ -81,6 +81,7 @@ class LuaPage final : public TPage<Ui::TForm1> {
     std::unique_ptr<Ui::TLuaPanel> panel_;
     std::array<QPushButton*, vantrel::lua::kLuaSlotCount> slotButtons_{};
     QFileDialog* OpenDialog1 = nullptr;
+    bool choosing_ = false;  // OpenDialog1 is open for "打开文件" of this page
     std::unique_ptr<TFocusInFilter> memoEnter_;
     TLuaOutBox out_;
     QUdpSocket IdUDPServer1;

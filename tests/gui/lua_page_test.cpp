@@ -2,6 +2,7 @@
 // with the slots its markers declare, the slots and the scratch box sent at
 // once as GBK text, and the listener fed through a real socket.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -56,6 +57,21 @@ QString TakeMessage(const WindowFixture& p) {
     return text;
 }
 
+// "1.打开文件" of the firmware group box with `path` typed into the shared
+// open dialog.
+void OpenFirmware(const WindowFixture& p, const QString& path) {
+    QTimer::singleShot(0, p.form.get(), [&p, path] {
+        auto* dialog = p.Get<QFileDialog>("OpenDialog1");
+        QVERIFY(dialog->isVisible());
+        // Typing into the box deselects the file chosen last; setting its
+        // text does not.
+        dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))->clearSelection();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(p.Get<QPushButton>("Button105"), Qt::LeftButton);
+}
+
 // The text of a 65H frame, empty when the frame is not a valid one.
 QByteArray LuaText(const vantrel::AtOnceFrame& f) {
     const std::uint8_t* b = f.bytes.data();
@@ -83,8 +99,10 @@ class LuaPageTest : public QObject {
   private slots:
     void startTexts();
     void chosenFileIsShownUnlessTooLarge();
+    void firmwareFileLeavesTheLuaPageAlone();
     void downloadHandsTheFileOverAndFillsTheSlots();
     void refusedDownloadChangesNothing();
+    void utf8FileShowsAndKeepsItsSlotsAndSendsGbk();
     void slotButtonsSendTheirCommandsAsGbk();
     void scratchProgramAndClearBeforeRun();
     void refusedTextIsReportedAndNotSent();
@@ -158,6 +176,56 @@ void LuaPageTest::chosenFileIsShownUnlessTooLarge() {
     QVERIFY(!p.Task().has_value());
 }
 
+void LuaPageTest::firmwareFileLeavesTheLuaPageAlone() {
+    WindowFixture p;
+    const struct {
+        const char* name;
+        qsizetype size;
+        bool loaded;
+    } images[] = {
+        {"small.bin", 1024, true}, {"large.bin", 300000, true}, {"huge.bin", 2097153, false}};
+    // All files are there before the dialog first lists the folder.
+    for (const auto& image : images) {
+        WriteFile(p.dir, image.name, QByteArray(image.size, '\x5a'));
+    }
+    const QString luaPath = WriteFile(p.dir, "a.lua", "--F01=n,c()\r\n");
+    QTest::mouseClick(p.Get<QPushButton>("Button32"), Qt::LeftButton);
+    auto* dialog = p.Get<QFileDialog>("OpenDialog1");
+    dialog->selectFile(luaPath);
+    static_cast<QDialog*>(dialog)->accept();
+    auto* path = p.Get<QLineEdit>("RichEditFileName");
+    auto* memo = p.Get<QPlainTextEdit>("MemoLua");
+    auto* log = p.Get<QPlainTextEdit>("Memo1");
+    QCOMPARE(path->text(), luaPath);
+    // The Lua file is no firmware image.
+    QCOMPARE(log->toPlainText(), QString());
+
+    for (const auto& image : images) {
+        log->clear();
+        OpenFirmware(p, p.dir.filePath(QLatin1String(image.name)));
+        QCOMPARE(path->text(), luaPath);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("--F01=n,c()\n"));
+        QCOMPARE(TakeMessage(p), QString());
+        auto* box = p.form->findChild<QMessageBox*>(QStringLiteral("UpgradeFileBox"));
+        QCOMPARE(box != nullptr, !image.loaded);
+        delete box;
+        QCOMPARE(log->toPlainText(), image.loaded ? QStringLiteral("已打开固件文件：%1，%2字节")
+                                                        .arg(QLatin1String(image.name))
+                                                        .arg(image.size)
+                                                  : QString());
+    }
+    // Neither the download nor the saved path has changed.
+    QTest::mouseClick(p.Get<QPushButton>("Button34"), Qt::LeftButton);
+    vantrel::QueuedTask task;
+    std::vector<std::uint8_t> sent;
+    QVERIFY(p.link.inbox.TakeTask(task, sent));
+    QCOMPARE(sent.size(), std::size_t{13});
+    QCOMPARE(p.Get<QLineEdit>("EditLuaNote1")->text(), QStringLiteral("n"));
+    p.form->close();
+    QCOMPARE(QSettings(p.IniPath(), QSettings::IniFormat).value(QStringLiteral("Lua/FileName1")),
+             luaPath);
+}
+
 void LuaPageTest::downloadHandsTheFileOverAndFillsTheSlots() {
     WindowFixture p;
     p.Get<QLineEdit>("EditLua5")->setText(QStringLiteral("old()"));
@@ -215,6 +283,36 @@ void LuaPageTest::refusedDownloadChangesNothing() {
         QCOMPARE(p.Get<QPlainTextEdit>("MemoLua")->toPlainText(), memoBefore);
         QCOMPARE(p.Get<QLineEdit>("RichEditFileName")->text(), c.file);
     }
+}
+
+void LuaPageTest::utf8FileShowsAndKeepsItsSlotsAndSendsGbk() {
+    WindowFixture p;
+    // As an editor saves it today: UTF-8 without a mark.
+    const QByteArray file("--F01=测试GPIO功能,print(\"温度\")\r\nprint(\"开始\")\r\n");
+    p.Get<QLineEdit>("RichEditFileName")->setText(WriteFile(p.dir, "utf8.lua", file));
+    QTest::mouseClick(p.Get<QPushButton>("Button34"), Qt::LeftButton);
+    vantrel::QueuedTask task;
+    std::vector<std::uint8_t> sent;
+    QVERIFY(p.link.inbox.TakeTask(task, sent));
+    // The file's own bytes are downloaded.
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())), file);
+    QCOMPARE(p.Get<QPlainTextEdit>("MemoLua")->toPlainText(),
+             QStringLiteral("--F01=测试GPIO功能,print(\"温度\")\nprint(\"开始\")\n"));
+    QCOMPARE(p.Get<QLineEdit>("EditLuaNote1")->text(), QStringLiteral("测试GPIO功能"));
+    QCOMPARE(p.Get<QLineEdit>("EditLua1")->text(), QStringLiteral("print(\"温度\")"));
+    // The slot runs as GBK.
+    QTest::mouseClick(p.Get<QPushButton>("Button8"), Qt::LeftButton);
+    const std::vector<vantrel::AtOnceFrame> frames = p.Frames();
+    QCOMPARE(frames.size(), std::size_t{1});
+    QCOMPARE(LuaText(frames[0]), Gbk("print(\"温度\")"));
+
+    p.form->close();
+    QFile ini(p.IniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray saved = ini.readAll();
+    QVERIFY2(saved.contains("\nLuaNote1=测试GPIO功能\n") &&
+                 saved.contains("\nLuaCmd1=print(\"温度\")\n"),
+             saved.constData());
 }
 
 void LuaPageTest::slotButtonsSendTheirCommandsAsGbk() {
@@ -325,6 +423,7 @@ void LuaPageTest::listenerShowsDatagramsAsLines() {
         {"zero byte in the middle", {QByteArray("ab\0cd\r\n", 7)}, "ab\nend"},
         {"bare CR, then not LF", {"x\r", "y\r\n"}, "x\ny\nend"},
         {"GBK", {Gbk("温度：25℃\r\n")}, QStringLiteral("温度：25℃\nend")},
+        {"UTF-8", {QByteArray("温度：25℃\r\n")}, QStringLiteral("温度：25℃\nend")},
     };
     for (const auto& c : cases) {
         QTest::mouseClick(p.Get<QPushButton>("Button27"), Qt::LeftButton);
