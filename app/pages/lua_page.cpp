@@ -76,6 +76,9 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     // Output comes straight from the instrument; asking the system for a
     // proxy would only start a lookup thread.
     IdUDPServer1.setProxy(QNetworkProxy::NoProxy);
+    floodQuiet_.setSingleShot(true);
+    floodQuiet_.setInterval(lua::kFloodQuietMs);
+    QObject::connect(&floodQuiet_, &QTimer::timeout, &window_, [this] { ReportDropped(); });
 }
 
 LuaPage::~LuaPage() = default;

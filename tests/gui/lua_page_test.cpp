@@ -10,10 +10,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QUdpSocket>
 
 #include "link/text_codec.h"
+#include "lua/lua_listener.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 // to port 0 elsewhere in a parallel run can hold them first.
 constexpr int kListenPort = 31411;
 constexpr int kBusyPort = 31412;
+constexpr int kFloodPort = 31413;
 // A port below 1024 that nothing on a test machine listens on.
 constexpr int kLowPort = 1019;
 
@@ -108,6 +111,7 @@ class LuaPageTest : public QObject {
     void refusedTextIsReportedAndNotSent();
     void listenerShowsDatagramsAsLines();
     void listenerThatCannotOpenSaysWhy();
+    void floodIsReadInBoundedTurnsAndItsDropsToldInOneLine();
 };
 
 void LuaPageTest::startTexts() {
@@ -493,6 +497,39 @@ void LuaPageTest::listenerThatCannotOpenSaysWhy() {
     } else {
         QVERIFY(!message.isEmpty());  // taken by another program: its error
     }
+}
+
+void LuaPageTest::floodIsReadInBoundedTurnsAndItsDropsToldInOneLine() {
+    WindowFixture p(
+        [](QSettings& ini) { ini.setValue(QStringLiteral("Lua/ListenPort"), kFloodPort); });
+    auto* out = p.Get<QPlainTextEdit>("MemoLuaOut");
+    QTest::mouseClick(p.Get<QCheckBox>("CheckBoxUDP777"), Qt::LeftButton);
+    QTest::mouseClick(p.Get<QPushButton>("Button27"), Qt::LeftButton);
+    // Sent while the page reads nothing: they wait at the socket, as many
+    // as its buffer holds (more than one turn shows).
+    constexpr int kSent = 1000;
+    QUdpSocket sender;
+    for (int i = 0; i < kSent; ++i) {
+        QCOMPARE(sender.writeDatagram(QByteArray::number(i) + "\r\n", QHostAddress::LocalHost,
+                                      kFloodPort),
+                 qint64{QByteArray::number(i).size() + 2});
+    }
+    // One turn of the handler shows the oldest batch and returns.
+    p.form->IdUDPServer1UDPRead();
+    const QStringList shown = out->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), vantrel::lua::kShownPerTurn);
+    QCOMPARE(shown.front(), QStringLiteral("0"));
+    QCOMPARE(shown.back(), QString::number(vantrel::lua::kShownPerTurn - 1));
+    // The rest of the flood is told in one line.
+    const QRegularExpression told(
+        QStringLiteral("^UDP %1监听端口：数据来得过快，(\\d+)个数据报未显示$").arg(kFloodPort));
+    QTRY_VERIFY_WITH_TIMEOUT(told.match(out->document()->lastBlock().text()).hasMatch(), 5000);
+    const QRegularExpressionMatch m = told.match(out->document()->lastBlock().text());
+    QVERIFY(m.captured(1).toInt() > 0 && m.captured(1).toInt() <= kSent - shown.size());
+    QCOMPARE(out->blockCount(), vantrel::lua::kShownPerTurn + 1);
+    // And the listener goes on.
+    QCOMPARE(sender.writeDatagram("end\r\n", QHostAddress::LocalHost, kFloodPort), qint64{5});
+    QTRY_COMPARE_WITH_TIMEOUT(out->document()->lastBlock().text(), QStringLiteral("end"), 5000);
 }
 
 QTEST_MAIN(LuaPageTest)
