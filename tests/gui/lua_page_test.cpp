@@ -25,7 +25,7 @@ namespace {
 // to port 0 elsewhere in a parallel run can hold them first.
 constexpr int kListenPort = 31411;
 constexpr int kBusyPort = 31412;
-constexpr int kFloodPort = 31413;
+constexpr int kFloodPort = 31414;
 // A port below 1024 that nothing on a test machine listens on.
 constexpr int kLowPort = 1019;
 
