@@ -117,7 +117,8 @@ void CliEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, doubl
     Post([s = &session_, u] { s->Got().upgrade.push_back(u); });
 }
 
-void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) {
+void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t address,
+                                  std::uint16_t value) {
     if (function == reg::kFnLuaCommand) {
         Post([s = &session_] { s->Got().luaAcknowledged = true; });
         return;
@@ -126,7 +127,7 @@ void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std:
     if (captureGoal_.load(std::memory_order_acquire) != 0) {
         return;
     }
-    Post([s = &session_, ack = Reports::Ack{function, reg, value}] {
+    Post([s = &session_, ack = Reports::Ack{function, address, value}] {
         std::vector<Reports::Ack>& acks = s->Got().acks;
         // A peer that floods acknowledgements must not grow this without end.
         if (acks.size() >= kAcksKept) {

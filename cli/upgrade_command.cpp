@@ -138,9 +138,10 @@ int RunUpgrade(const Invocation& inv) {
     UpgradeOutput out(::isatty(::fileno(stdout)) == 1);
     Reports& got = session.Got();
     std::size_t shown = 0;
-    // Set while the port of a single unit is away: the link pauses the
-    // upgrade and opens the port again by itself, for --timeout at most.
-    std::optional<QDeadlineTimer> portBack;
+    // While the port of a single unit is away the link pauses the upgrade
+    // and opens the port again by itself; it has --timeout to come back.
+    bool portAway = false;
+    QDeadlineTimer portBack(QDeadlineTimer::Forever);
     // Every phase of the upgrade ends by its own time-out; between units a
     // batch waits for as long as it takes the operator to plug the next in.
     while (out.Units() < units) {
@@ -150,7 +151,7 @@ int RunUpgrade(const Invocation& inv) {
                 return got.upgrade.size() > shown || got.serialChanges != serialSeen ||
                        stop.Raised();
             },
-            portBack.value_or(QDeadlineTimer(QDeadlineTimer::Forever)));
+            portBack);
         while (shown < got.upgrade.size() && out.Units() < units) {
             out.Show(got.upgrade[shown++]);
         }
@@ -173,8 +174,10 @@ int RunUpgrade(const Invocation& inv) {
         // In a batch the cable is pulled between units on purpose.
         if (!settings.batchUpgrade && got.serialChanges != serialSeen && got.serial) {
             if (got.serial->open) {
-                portBack.reset();
-            } else if (!portBack) {
+                portAway = false;
+                portBack = QDeadlineTimer(QDeadlineTimer::Forever);
+            } else if (!portAway) {
+                portAway = true;
                 portBack = QDeadlineTimer(inv.timeoutMs, Qt::PreciseTimer);
             }
         }
