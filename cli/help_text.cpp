@@ -100,8 +100,11 @@ in one request (10H, at most 1019 values, and none past 0xFFFF; more are a
 usage error). Prints "ok" when the instrument has acknowledged the write.
 
 Values are 0..65535, or -32768..-1 for signed registers (sent as two's
-complement). An exception reply ends with exit status 1, for example
+complement). An exception reply, or an acknowledgement of another value or
+count than was written, ends with exit status 1, for example
   exception 0x86 code 2 writing 0x0140
+  the acknowledgement from 192.168.1.211:30010 does not match:
+    06H 0x0140 = 0x0001 written, 06H 0x0140 = 0x0000 acknowledged (one line)
 
 Examples:
   vantrel-cli --udp 192.168.1.211 write 0x0149 1          GPIO line D9 on
@@ -152,8 +155,9 @@ A set-up write the link gives up unanswered is sent again, three times in
 all. --timeout applies to each capture: the run fails when no capture arrives
 in that time. A capture the link gives up (a request in it went unanswered
 in time, or a reply came out of turn) is fetched again, up to four tries in a
-row: none of its samples is kept, so the CSV file holds one whole capture.
-When all four tries fail the run ends with exit status 1 and no CSV file,
+row. None of its samples is kept: a run that then gets its captures exits
+with status 0, and its CSV file holds the samples of one capture only. When
+four tries in a row fail, the run ends with exit status 1 and no CSV file,
 naming the request that had no good reply in each try:
   no good reply from 192.168.1.211:30010 to 0x2000 in capture 1 (4 tries): run given up
 With more than one capture and stderr a terminal, "capture N of K" shows the

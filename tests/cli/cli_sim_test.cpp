@@ -603,8 +603,9 @@ TEST(CliHelp, GeneralAndPerCommandHelpExitZero) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("time_us,ch1,ch2")));
     // A capture given up is fetched again (CliSpoiledReply shows it): the
     // help must not promise the end of the run.
-    EXPECT_TRUE(r.out.contains(QStringLiteral("is fetched again, up to four tries in a\nrow")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("is fetched again, up to four tries in a\nrow.")))
         << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("exits\nwith status 0")));
     EXPECT_FALSE(
         r.out.contains(QStringLiteral("ends\nthe run with exit status 1 and no CSV file:")));
 }
