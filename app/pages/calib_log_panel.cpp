@@ -26,7 +26,7 @@ void CalibLogPanel::FillBoxes() {
 }
 
 void CalibLogPanel::CalibrationMode(QStringView button) {
-    RunCalibCommand(button, link_);
+    RunCalibCommand(button, link_, window_);
 }
 
 void CalibLogPanel::Clear() {
@@ -40,7 +40,14 @@ void CalibLogPanel::LogLine(vantrel::LogTarget target, const QString& text) {
 }
 
 void CalibLogPanel::CalibBlock(const calib::CalibBlock& block) {
-    for (const QString& line : table_.Accept(block)) {
-        log_.Add(line);
+    RunCalibAction(table_.Accept(block), log_, link_, window_);
+}
+
+void CalibLogPanel::TaskFinished(std::int32_t taskCode, bool) {
+    // Comes after the block, if one was accepted.
+    if (taskCode == vantrel::kTaskRead) {
+        for (const QString& line : table_.ReadFinished()) {
+            log_.Add(line);
+        }
     }
 }

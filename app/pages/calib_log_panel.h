@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringView>
+#include <cstdint>
 
 #include "pages/page.h"
 
@@ -33,7 +34,10 @@ class CalibLogPanel final : public TPage<Ui::TFormCalib> {
     void Clear();
 
     void LogLine(vantrel::LogTarget target, const QString& text) override;
+    // A readout, and the copy to the other ranges that waited for it.
     void CalibBlock(const vantrel::calib::CalibBlock& block) override;
+    // The end of a read that brought no table drops a waiting copy.
+    void TaskFinished(std::int32_t taskCode, bool answered) override;
 
   private:
     TLogBox& log_;

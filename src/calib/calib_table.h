@@ -31,23 +31,33 @@ CalibBlock WithRangesFromRangeOne(const CalibBlock& block);
 // The 128 words of the CH1 and CH2 ranges, for 0xC000.
 RegisterWrite ChannelRangesWrite(const CalibBlock& block);
 
+// "复制到其他量程" copies the instrument's range 1 as it is at the press,
+// not as last read: a point written after the readout would otherwise be put
+// back to its old value. The copy therefore waits for a read of the whole
+// table, which the caller queues behind every point write queued before it,
+// and is done when that block is accepted.
 class CalibTableCopy {
   public:
-    // A block the instrument sent replaces the copy; the lines to print.
-    QStringList Accept(const CalibBlock& block);
+    // A block the instrument sent replaces the copy: the readout to print,
+    // then, when a copy waits, its line and its write.
+    CalibAction Accept(const CalibBlock& block);
 
     bool HasBlock() const { return read_; }
     // All zero until a block has been read.
     const CalibBlock& Block() const { return block_; }
 
-    // "复制到其他量程". Until a block has been read the copy holds nothing
-    // of the instrument's, and writing it would overwrite its calibration
-    // of both channels with zeros: refused with a log line then.
-    CalibAction CopyToOtherRanges();
+    // The press of "复制到其他量程"; the caller queues the read.
+    void RequestCopy() { copyWaiting_ = true; }
+    bool CopyWaiting() const { return copyWaiting_; }
+    // A read of the table ended without a block accepted for the waiting
+    // copy (no answer, or one that was not the table): the copy is dropped,
+    // and the line that says so.
+    QStringList ReadFinished();
 
   private:
     CalibBlock block_{};
     bool read_ = false;
+    bool copyWaiting_ = false;
 };
 
 struct CommandButton {

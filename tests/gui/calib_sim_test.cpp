@@ -167,7 +167,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     }
     std::optional<calib::CalibBlock> held;
     QTRY_VERIFY_WITH_TIMEOUT((held = InstrumentTable(state)) && held->ch2[0].y2 == 4.75F, 5000);
-    const calib::CalibGroup ch1 = held->ch1[0];
+    calib::CalibGroup ch1 = held->ch1[0];
     const calib::CalibGroup ch2 = held->ch2[0];
     QCOMPARE(QStringList({Decimals(ch1.x1), Decimals(ch1.x2), Decimals(ch2.x1), Decimals(ch2.x2)}),
              xs);
@@ -180,9 +180,19 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     QTRY_COMPARE_WITH_TIMEOUT(p.Readout(1).size(), 38, 5000);
     QCOMPARE(p.Readout(1), calib::CalibReadout(*held));
 
+    // A point written after that readout, and the copy pressed before its
+    // acknowledgement: the copy reads the table again and takes range 1 as
+    // the instrument holds it then, not as last printed.
+    p.Get<QLineEdit>("EditCH1Volt_X2")->setText(QStringLiteral("8.5"));
+    p.Click("Button1");
+    const QString newX2 = LoggedX(p.Log().last());
     p.Click("Button10");
     QTRY_COMPARE_WITH_TIMEOUT(p.Count(Ack10(0xC000)), 2, 5000);
+    QCOMPARE(p.Count(QStringLiteral("复制X1档位的校准参数到其他档位")), 1);
     QTRY_VERIFY_WITH_TIMEOUT((held = InstrumentTable(state)) && held->ch2[7].y2 != ch2.y2, 5000);
+    QCOMPARE(held->ch1[0].y2, 8.5F);
+    QCOMPARE(Decimals(held->ch1[0].x2), newX2);
+    ch1 = held->ch1[0];
     float divisor = 1;
     for (std::size_t r = 0; r < 8; ++r, divisor *= 2) {
         for (const auto& [got, one] :
@@ -193,9 +203,10 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
             QCOMPARE(got.y2, one.y2 / divisor);
         }
     }
+    // The copy printed the table it read; this readout shows the copy.
     p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(2).size(), 38, 5000);
-    const QStringList copied = p.Readout(2);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(3).size(), 38, 5000);
+    const QStringList copied = p.Readout(3);
     QCOMPARE(copied, calib::CalibReadout(*held));
 
     // The instrument keeps its table over a restart.
@@ -205,8 +216,8 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     QVERIFY(again > 0);
     QVERIFY(p.UsePort(again));
     p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(3).size(), 38, 5000);
-    QCOMPARE(p.Readout(3), copied);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(4).size(), 38, 5000);
+    QCOMPARE(p.Readout(4), copied);
     QVERIFY(!p.Log().join(QLatin1Char('\n')).contains(QStringLiteral("异常")));
 }
 
