@@ -16,6 +16,7 @@ CalibLogPanel::CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBo
     : TPage(context), log_(log), table_(table) {}
 
 void CalibLogPanel::ReadTable() {
+    table_.ReadQueued();
     link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
 }
 
@@ -44,10 +45,16 @@ void CalibLogPanel::CalibBlock(const calib::CalibBlock& block) {
 }
 
 void CalibLogPanel::TaskFinished(std::int32_t taskCode, bool) {
-    // Comes after the block, if one was accepted.
-    if (taskCode == vantrel::kTaskRead) {
-        for (const QString& line : table_.ReadFinished()) {
-            log_.Add(line);
-        }
+    if (taskCode != vantrel::kTaskRead) {
+        return;
+    }
+    const calib::ReadEnd end = table_.ReadEnded();
+    for (const QString& line : end.log) {
+        log_.Add(line);
+    }
+    // The communication thread waits while this report is handed over, so
+    // the read queued here replaces the copy's own read if that still waits.
+    if (end.readAgain) {
+        link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
     }
 }

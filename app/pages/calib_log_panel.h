@@ -36,7 +36,8 @@ class CalibLogPanel final : public TPage<Ui::TFormCalib> {
     void LogLine(vantrel::LogTarget target, const QString& text) override;
     // A readout, and the copy to the other ranges that waited for it.
     void CalibBlock(const vantrel::calib::CalibBlock& block) override;
-    // The end of a read that brought no table drops a waiting copy.
+    // The end of a read: a waiting copy may need the table read again, or
+    // is dropped when its read brought no table.
     void TaskFinished(std::int32_t taskCode, bool answered) override;
 
   private:

@@ -76,7 +76,7 @@ CalibAction CalibTableCopy::Accept(const CalibBlock& block) {
     read_ = true;
     CalibAction a;
     a.log = CalibReadout(block_);
-    if (copyWaiting_) {
+    if (copyWaiting_ && !passOneRead_) {
         copyWaiting_ = false;
         a.log << QStringLiteral("复制X1档位的校准参数到其他档位");
         block_ = WithRangesFromRangeOne(block_);
@@ -85,12 +85,28 @@ CalibAction CalibTableCopy::Accept(const CalibBlock& block) {
     return a;
 }
 
-QStringList CalibTableCopy::ReadFinished() {
+void CalibTableCopy::RequestCopy() {
+    // A second press while one waits changes nothing: the same copy, the
+    // same read still to come.
+    if (!copyWaiting_) {
+        passOneRead_ = readOut_;
+    }
+    copyWaiting_ = true;
+    readOut_ = true;
+}
+
+ReadEnd CalibTableCopy::ReadEnded() {
+    readOut_ = false;
     if (!copyWaiting_) {
         return {};
     }
+    if (passOneRead_) {
+        passOneRead_ = false;
+        readOut_ = true;
+        return {{}, true};
+    }
     copyWaiting_ = false;
-    return {QStringLiteral("未读到校准参数, 没有复制到其他量程")};
+    return {{QStringLiteral("未读到校准参数, 没有复制到其他量程")}, false};
 }
 
 RegisterWrite CommandWrite(const CommandButton& button) {

@@ -125,9 +125,11 @@ TEST(CalibCopy, DerivesEveryRangeFromRangeOneAndWritesBothChannels) {
 TEST(CalibCopy, WorksOnTheBlockReadForItNotOnAnOlderOne) {
     CalibTableCopy table;
     // A readout alone prints and writes nothing.
+    table.ReadQueued();
     const CalibAction readout = table.Accept(ReadBlock());
     EXPECT_EQ(readout.log.size(), 38);
     EXPECT_FALSE(readout.write);
+    EXPECT_FALSE(table.ReadEnded().readAgain);
     EXPECT_FALSE(table.CopyWaiting());
 
     // A point written since: the copy takes range 1 from the fresh block.
@@ -141,14 +143,46 @@ TEST(CalibCopy, WorksOnTheBlockReadForItNotOnAnOlderOne) {
     EXPECT_EQ(table.Block().ch1[1].y2, 20.0F);
     EXPECT_FALSE(table.CopyWaiting());
     // The read's end after its block: nothing more.
-    EXPECT_TRUE(table.ReadFinished().isEmpty());
+    const ReadEnd end = table.ReadEnded();
+    EXPECT_TRUE(end.log.isEmpty());
+    EXPECT_FALSE(end.readAgain);
 
     // A read that brought no table drops the copy, and the next readout is
     // only a readout.
     table.RequestCopy();
-    EXPECT_EQ(table.ReadFinished(),
-              QStringList{QStringLiteral("未读到校准参数, 没有复制到其他量程")});
+    const ReadEnd lost = table.ReadEnded();
+    EXPECT_EQ(lost.log, QStringList{QStringLiteral("未读到校准参数, 没有复制到其他量程")});
+    EXPECT_FALSE(lost.readAgain);
     EXPECT_FALSE(table.Accept(ReadBlock()).write);
+}
+
+TEST(CalibCopy, PressedWhileAReadoutIsOutWaitsForARereadAfterIt) {
+    // Readout asked for, a point written, the copy pressed, all before the
+    // readout's answer: that answer predates the point.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        CalibTableCopy table;
+        table.ReadQueued();
+        table.RequestCopy();
+        table.RequestCopy();  // pressed twice: still one copy
+        if (answered) {
+            EXPECT_FALSE(table.Accept(ReadBlock()).write);
+        }
+        const ReadEnd first = table.ReadEnded();
+        EXPECT_TRUE(first.readAgain);
+        EXPECT_TRUE(first.log.isEmpty());
+        EXPECT_TRUE(table.CopyWaiting());
+
+        CalibBlock fresh = ReadBlock();
+        fresh.ch2[0].y1 = 16;
+        const CalibAction copy = table.Accept(fresh);
+        ASSERT_TRUE(copy.write);
+        EXPECT_EQ(copy.write->words, ChannelRangesWrite(WithRangesFromRangeOne(fresh)).words);
+        EXPECT_FALSE(table.ReadEnded().readAgain);
+        // Nothing is out now: the next copy takes the next block.
+        table.RequestCopy();
+        EXPECT_TRUE(table.Accept(ReadBlock()).write);
+    }
 }
 
 TEST(CalibCommands, ModeAndResetGoToTheControlRegister) {

@@ -86,6 +86,17 @@ struct CalibProgram {
         return Get<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
     }
     int Count(const QString& line) const { return static_cast<int>(Log().count(line)); }
+    // The readouts printed so far.
+    int Readouts() const { return Count(QStringLiteral("读校准参数成功")); }
+    // A press of "读校准参数" and the readout it prints.
+    QStringList ReadTable() {
+        const int before = Readouts();
+        Click("Button12");
+        if (!QTest::qWaitFor([&] { return Readouts() > before; }, 5000)) {
+            return {};
+        }
+        return Readout(Readouts());
+    }
     // The readout lines after the `n`-th "读校准参数成功" (from 1).
     QStringList Readout(int n) const {
         const QStringList log = Log();
@@ -176,9 +187,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     QCOMPARE(ch2.y1, 0.25F);
 
     // The readout shows what the instrument holds.
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(1).size(), 38, 5000);
-    QCOMPARE(p.Readout(1), calib::CalibReadout(*held));
+    QCOMPARE(p.ReadTable(), calib::CalibReadout(*held));
 
     // A point written after that readout, and the copy pressed before its
     // acknowledgement: the copy reads the table again and takes range 1 as
@@ -204,9 +213,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
         }
     }
     // The copy printed the table it read; this readout shows the copy.
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(3).size(), 38, 5000);
-    const QStringList copied = p.Readout(3);
+    const QStringList copied = p.ReadTable();
     QCOMPARE(copied, calib::CalibReadout(*held));
 
     // The instrument keeps its table over a restart.
@@ -215,9 +222,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     const int again = sim->UdpPort();
     QVERIFY(again > 0);
     QVERIFY(p.UsePort(again));
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(4).size(), 38, 5000);
-    QCOMPARE(p.Readout(4), copied);
+    QCOMPARE(p.ReadTable(), copied);
     QVERIFY(!p.Log().join(QLatin1Char('\n')).contains(QStringLiteral("异常")));
 }
 

@@ -392,6 +392,28 @@ void CalibWindowTest::readoutFillAndCopy() {
     QCOMPARE(group(0, 8), FloatWords({1000, 0.078125F, 3000, 0.25F}));
     QCOMPARE(group(1, 2), FloatWords({500, 4, 1500, 12}));
     QCOMPARE(group(1, 6), FloatWords({500, 0.25F, 1500, 0.75F}));
+    f.main.reports.TaskFinished(vantrel::kTaskWriteMultiple, true);
+
+    // The copy pressed while a readout is still out: that readout's block may
+    // predate a point written since, so the table is read once more for it.
+    f.Click("Button12");
+    QVERIFY(tableRead());
+    f.Click("Button10");
+    QVERIFY(tableRead());
+    f.Reply(reply, 0xC000, 232);
+    QVERIFY(!f.main.Task());
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    QVERIFY(tableRead());
+    block.ch1[0].y1 = 12;
+    f.Reply(tableReply(block), 0xC000, 232);
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    const auto again = f.main.Task();
+    QVERIFY(again);
+    QCOMPARE(again->QueuedRegister, std::uint16_t{0xC000});
+    QCOMPARE(again->QueuedCount, std::uint16_t{128});
+    QCOMPARE(std::vector(again->QueuedWords.begin(), again->QueuedWords.begin() + 8),
+             FloatWords({1000, 12, 3000, 32}));
+    QVERIFY(!f.main.Task());
 }
 
 void CalibWindowTest::commandsAndClear() {
