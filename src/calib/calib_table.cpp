@@ -73,7 +73,6 @@ RegisterWrite ChannelRangesWrite(const CalibBlock& block) {
 
 CalibAction CalibTableCopy::Accept(const CalibBlock& block) {
     block_ = block;
-    read_ = true;
     CalibAction a;
     a.log = CalibReadout(block_);
     if (copyWaiting_ && !passOneRead_) {

@@ -48,15 +48,14 @@ struct ReadEnd {
 // predate a point written since. So a copy pressed while a read is out lets
 // the next block pass as a readout only and, when that read ends, has the
 // table read once more. Reads end in the order they were asked for, and a
-// read queued while another waits untaken replaces it, so the block after
-// that second read is one asked for after every point.
+// read queued while another waits untaken replaces it, so the block of that
+// second read is one asked for after every point.
 class CalibTableCopy {
   public:
     // A block the instrument sent replaces the copy: the readout to print,
     // then, when a copy waits for this block, its line and its write.
     CalibAction Accept(const CalibBlock& block);
 
-    bool HasBlock() const { return read_; }
     // All zero until a block has been read.
     const CalibBlock& Block() const { return block_; }
 
@@ -64,16 +63,14 @@ class CalibTableCopy {
     void ReadQueued() { readOut_ = true; }
     // The press of "复制到其他量程"; the caller queues the read.
     void RequestCopy();
-    bool CopyWaiting() const { return copyWaiting_; }
     // A read of the table ended, answered or not; it comes after its block.
-    // A copy still waiting for its own read has the table read again; one
-    // whose read brought no table (no answer, or not the table) is dropped
-    // with a line.
+    // A copy pressed while that read was out has the table read again; one
+    // whose own read brought no table (no answer, or not the table) is
+    // dropped with a line.
     ReadEnd ReadEnded();
 
   private:
     CalibBlock block_{};
-    bool read_ = false;
     bool readOut_ = false;  // a read asked for has not ended yet
     bool copyWaiting_ = false;
     bool passOneRead_ = false;  // the next read to end was asked for before the copy

@@ -130,18 +130,15 @@ TEST(CalibCopy, WorksOnTheBlockReadForItNotOnAnOlderOne) {
     EXPECT_EQ(readout.log.size(), 38);
     EXPECT_FALSE(readout.write);
     EXPECT_FALSE(table.ReadEnded().readAgain);
-    EXPECT_FALSE(table.CopyWaiting());
 
     // A point written since: the copy takes range 1 from the fresh block.
     CalibBlock fresh = ReadBlock();
     fresh.ch1[0].y2 = 40;
     table.RequestCopy();
-    EXPECT_TRUE(table.CopyWaiting());
     const CalibAction copy = table.Accept(fresh);
     ASSERT_TRUE(copy.write);
     EXPECT_EQ(copy.write->words, ChannelRangesWrite(WithRangesFromRangeOne(fresh)).words);
     EXPECT_EQ(table.Block().ch1[1].y2, 20.0F);
-    EXPECT_FALSE(table.CopyWaiting());
     // The read's end after its block: nothing more.
     const ReadEnd end = table.ReadEnded();
     EXPECT_TRUE(end.log.isEmpty());
@@ -171,7 +168,6 @@ TEST(CalibCopy, PressedWhileAReadoutIsOutWaitsForARereadAfterIt) {
         const ReadEnd first = table.ReadEnded();
         EXPECT_TRUE(first.readAgain);
         EXPECT_TRUE(first.log.isEmpty());
-        EXPECT_TRUE(table.CopyWaiting());
 
         CalibBlock fresh = ReadBlock();
         fresh.ch2[0].y1 = 16;
