@@ -403,6 +403,9 @@ void TForm1::ButtonSqrStopClick() {
 void TForm1::ComboBoxWaveTypeChange() {
     outputs_->WaveBoxChanged();
 }
+void TForm1::ComboBoxWaveTypeExit() {
+    outputs_->WaveBoxDone();
+}
 void TForm1::ButtonDacVoltClick() {
     outputs_->DcVoltButtonClicked(sender());
 }
