@@ -47,6 +47,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
     const QString port = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("31990");
 
     QProcess sim;
@@ -93,10 +97,9 @@ int main(int argc, char* argv[]) {
             }
         };
         runFor(1500);
-        if (plotted == 0) {
+        status = plotted > 0 ? 0 : 1;
+        if (status != 0) {
             std::fprintf(stderr, "no capture plotted\n");
-        } else {
-            status = 0;
         }
         // File names by page, in the order of the tabs.
         const char* const pages[] = {"scope", "logic", "lua", "system"};
