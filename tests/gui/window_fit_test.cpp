@@ -354,6 +354,8 @@ void WindowFitTest::mainWindowOpensAtItsSizeCentred() {
         // The screen is smaller than the window: it takes what there is.
         QVERIFY(client.width() <= 1097 && client.height() <= 624);
         QVERIFY(client.width() >= std::min(1097, room.width()) - 1);
+        QVERIFY(client.height() >=
+                std::min(624, room.height() - p.form->menuWidget()->height()) - 1);
     }
 }
 
