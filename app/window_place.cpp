@@ -14,8 +14,8 @@ QRect PlaceWindow(QSize client, QMargins frame, QPoint centre, const QRect& avai
                      std::max(1, std::min(client.height(), available.height() - extraH)));
     QRect outer(QPoint(0, 0), QSize(size.width() + extraW, size.height() + extraH));
     outer.moveCenter(centre);
-    // Pushed back from the right and bottom edges first, so that a window
-    // taller than the room keeps its title bar on the screen.
+    // Moved back inside from the right and bottom first, then from the left
+    // and top, so that the title bar stays on the screen whatever happens.
     outer.moveRight(std::min(outer.right(), available.right()));
     outer.moveBottom(std::min(outer.bottom(), available.bottom()));
     outer.moveLeft(std::max(outer.left(), available.left()));
@@ -39,7 +39,11 @@ QMargins WindowFrame(const QWidget& window) {
 }
 
 void OpenWindowAt(QWidget& window, QSize client, const QPoint* centre) {
-    const QScreen* screen = window.screen();
+    // Over its owner the window opens on the owner's screen.
+    const QScreen* screen = centre != nullptr ? QGuiApplication::screenAt(*centre) : nullptr;
+    if (screen == nullptr) {
+        screen = window.screen();
+    }
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }

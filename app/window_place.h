@@ -20,5 +20,6 @@ QMargins WindowFrame(const QWidget& window);
 
 // Gives `window` the client size `client`, or less where its screen is
 // smaller, centred on `centre` (the centre of the available screen area when
-// null) and inside that area.
+// null) and inside that area. The screen is the one under `centre`, else the
+// window's own.
 void OpenWindowAt(QWidget& window, QSize client, const QPoint* centre = nullptr);

@@ -302,6 +302,7 @@ class WindowFitTest : public QObject {
     void mainWindowReadsOnEveryPage();
     void smallerWindowScrollsLargerGivesTheChartTheRoom();
     void calibrationWindowOpensOverTheMainWindowAndReads();
+    void calibrationWindowFollowsTheMainWindowToItsScreen();
 };
 
 void WindowFitTest::placementKeepsTheWindowOnTheScreen_data() {
@@ -415,6 +416,26 @@ void WindowFitTest::calibrationWindowOpensOverTheMainWindowAndReads() {
                  qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
     }
     VerifyNoFaults(calib, calib.size() == QSize(866, 469) ? Room::kFits : Room::kScrolls);
+}
+
+void WindowFitTest::calibrationWindowFollowsTheMainWindowToItsScreen() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2) {
+        QSKIP("one screen only");
+    }
+    WindowFixture p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.form.get()));
+    // The main window near the right edge of the second screen.
+    const QRect second = screens[1]->availableGeometry();
+    p.form->move(second.right() - p.form->frameGeometry().width() * 3 / 4, second.top() + 40);
+    QCoreApplication::processEvents();
+    TFormCalib calib(p.link, *p.form);
+    p.form->SetCalibForm(&calib);
+    QTest::mouseClick(p.Get<QPushButton>("Button20"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(&calib));
+    QVERIFY2(second.contains(calib.frameGeometry()),
+             qPrintable(Rect(calib.frameGeometry()) + QStringLiteral(" on ") + Rect(second)));
+    QCOMPARE(calib.size(), QSize(866, 469));
 }
 
 QTEST_MAIN(WindowFitTest)
