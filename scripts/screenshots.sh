@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/setup.sh
+
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja
 fi
