@@ -46,7 +46,7 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     auto* panel = new QWidget(ui.TabSheet3);
     panel_->setupUi(panel);
     // Between the slots and the output box.
-    static_cast<QBoxLayout*>(ui.TabSheet3->layout())->insertWidget(1, panel, 1);
+    ui.layout24->insertWidget(1, panel, 1);
     AddSlotButtons();
     panel_->MemoLua->setPlainText(lua::LuaEditorStartText());
     panel_->MemoLuaTemp->setPlainText(lua::ScratchStartLines().join(QLatin1Char('\n')));

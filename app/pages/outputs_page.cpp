@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "link_shared.h"
@@ -41,6 +42,10 @@ std::vector<QPushButton*> AddValueButtons(QWidget* area, const QStringList& capt
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], area);
         b->setObjectName(prefix + QString::number(i + 1));
+        // As narrow as the caption allows: the style's usual minimum width of
+        // a button would make the eight columns wider than the page.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(captions[i]) +
+                           2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin));
         grid->addWidget(b, i / kValueButtonColumns, i % kValueButtonColumns);
         buttons.push_back(b);
     }
