@@ -58,6 +58,7 @@ class UpgradeExtension final : public SequencerExtension,
     void SetLabel(const QString& text) override;
     void Progress(int percent, int seconds) override;
     void UnitFinished(bool success) override;
+    void ForgetShownProgress();
 
     void Identify(std::int32_t& seqStep);
     void IdentifyWait(std::int32_t& seqStep);

@@ -147,5 +147,40 @@ TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {
     EXPECT_TRUE(h.events.unitsDone.empty());
 }
 
+// Another text on the label (the start of a new upgrade, a time-out) is
+// followed by the progress again at the next acknowledged record, even when
+// neither the percentage nor the seconds changed since it was last shown.
+TEST_F(UpgradeExtensionTest, ProgressReturnsToTheLabelAfterAnotherText) {
+    bool dropNext = false;
+    h.peer = [&](const Bytes& b) {
+        if (b[1] == reg::kFnWriteFileRecord && dropNext) {
+            dropNext = false;
+            return Bytes{};
+        }
+        return InstrumentReply(b);
+    };
+    const auto records = [&] { return WritesOf(reg::kFnWriteFileRecord).size(); };
+    const auto& label = h.events.upgradeLabel;
+    // 400 records: the percentage changes every fourth one.
+    ext.Start(Image(204800));
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 2; }, 200000));
+    ASSERT_EQ(label.back(), upgrade::ProgressLabel(0));
+
+    // Stopped and started again within the same second, at the same 0 %.
+    ext.Stop();
+    h.Run(1);
+    ext.Start(Image(204800));
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 4; }, 200000));
+    EXPECT_EQ(label.back(), upgrade::ProgressLabel(0));
+
+    // A record that had to be sent again.
+    dropNext = true;
+    const std::size_t before = label.size();
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 7; }, 200000));
+    ASSERT_EQ(label.size(), before + 2);
+    EXPECT_EQ(label[before], QString::fromUtf8(" --应答超时"));
+    EXPECT_EQ(label[before + 1], upgrade::ProgressLabel(0));
+}
+
 }  // namespace
 }  // namespace vantrel::test
