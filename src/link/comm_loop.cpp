@@ -187,9 +187,9 @@ bool CommLoop::ReopenSerialPort() {
 }
 
 bool CommLoop::CheckSerialLost() {
-    // The batch upgrade learns of a pulled cable from its probes and opens
-    // the port itself (steps 2022 to 2026): its port stays as it is.
-    if (!serial_.Lost() || settings_.batchUpgrade) {
+    // Whatever "批量自动升级" says: a batch upgrade waiting for the cable to
+    // be pulled hears of it from the sequencer (RequestLost).
+    if (!serial_.Lost()) {
         return false;
     }
     serial_.Close();
@@ -204,7 +204,7 @@ bool CommLoop::CheckSerialLost() {
 }
 
 void CommLoop::ReconnectLostPort() {
-    if (!portLost_ || serial_.IsOpen() || (settings_.batchUpgrade && settings_.UsesSerial())) {
+    if (!portLost_ || serial_.IsOpen()) {
         return;
     }
     const Tick now = clock_.TickNow();

@@ -103,6 +103,10 @@ void UpgradeExtension::RunStep(LinkState& s) {
     }
 }
 
+void UpgradeExtension::PortLost(LinkState& s) {
+    machine_->PortLost(s.SeqStep);
+}
+
 void UpgradeExtension::Identify(std::int32_t& seqStep) {
     link_->replies.ClearDevices();
     cpuId_.clear();

@@ -39,6 +39,7 @@ class UpgradeExtension final : public SequencerExtension,
     void Attach(const ExtensionLink& link) override;
     void BeforeStep(LinkState& s, const LinkSettings& settings) override;
     void RunStep(LinkState& s) override;
+    void PortLost(LinkState& s) override;
 
   private:
     enum class Command { None, Start, Stop };
