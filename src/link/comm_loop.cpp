@@ -124,10 +124,17 @@ void CommLoop::BeginRequest(const std::uint8_t* bytes, std::size_t length, bool 
                 stale = true;
             }
         } else {
-            for (int i = 0;
-                 i < kDrainReads && udp_.Receive(staging_.data(), kStagingSize, &drainSender_) > 0;
-                 ++i) {
-                stale = stale || drainSender_.isEqual(address_, QHostAddress::TolerantConversion);
+            // Only a reply counts: a junk datagram waiting says nothing of
+            // the requests before this one.
+            for (int i = 0; i < kDrainReads; ++i) {
+                const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &drainSender_);
+                if (n == 0) {
+                    break;
+                }
+                stale =
+                    stale || (drainSender_.isEqual(address_, QHostAddress::TolerantConversion) &&
+                              frame::CrcValid(staging_.data(), n) &&
+                              ReplyHandler::IsWellFormedReply(staging_.data(), n));
             }
         }
     } catch (const std::exception&) {
