@@ -182,6 +182,7 @@ bool CommLoop::ReopenSerialPort() {
     serial_.Close();
     const bool open =
         !settings_.serial.portName.isEmpty() && serial_.Open(settings_.serial, nullptr);
+    const bool wasLost = portLost_;
     if (open) {
         openPort_ = settings_.serial;
         portLost_ = false;
@@ -189,6 +190,10 @@ bool CommLoop::ReopenSerialPort() {
     // Every 100 ms while the port stays closed: report changes only.
     if (open || wasOpen) {
         events_.SerialStateChanged(serial_.Status());
+    }
+    // With the batch box ticked a port that went away comes back here.
+    if (open && wasLost) {
+        events_.LogLine(LogTarget::Main, kPortBack);
     }
     return open;
 }

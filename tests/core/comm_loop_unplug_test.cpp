@@ -129,6 +129,7 @@ TEST_F(LinkLossTest, PortThatWentAwayInBatchModeComesBackAndCapturesResume) {
     EXPECT_TRUE(h.serial.open);
     EXPECT_TRUE(h.events.serialStates.back().open);
     EXPECT_FALSE(h.events.serialStates.back().lost);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).back(), QStringLiteral("串口已重新连接"));
 }
 
 // The limit's time-out in a row reports the silence with the time since the
