@@ -10,6 +10,7 @@
 #include "pages/calib_output_page.h"
 #include "pages/calib_reset_page.h"
 #include "ui_Unitcalib.h"
+#include "window_place.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ TFormCalib::TFormCalib(TLinkShared& link, const TForm1& form1, QWidget* parent)
 TFormCalib::~TFormCalib() = default;
 
 void TFormCalib::ShowOver(const QWidget& owner) {
-    const QRect frame = owner.frameGeometry();
-    move(frame.center() - rect().center());
+    const QPoint centre = owner.frameGeometry().center();
+    OpenWindowAt(*this, QSize(kCalibWidth, kCalibHeight), &centre);
     show();
     raise();
     activateWindow();

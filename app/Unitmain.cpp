@@ -20,6 +20,7 @@
 #include "pages/upgrade_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
+#include "window_place.h"
 
 namespace {
 
@@ -87,11 +88,14 @@ void TForm1::SetupWindow() {
 
     auto* connection = new QLabel(this);
     connection->setObjectName(QStringLiteral("LabelConnection"));
-    connection->setFixedWidth(500);
+    // 500 pixels wide, or what is left of a narrower window, so that the
+    // status bar never holds the window wider than its screen.
+    connection->setMaximumWidth(500);
+    connection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connection_ = std::make_unique<ConnectionStatus>(*connection);
     auto* version = new QLabel(QStringLiteral("版本：V0.3 ,  2020-03-15"), this);
     version->setMinimumWidth(100);
-    ui->StatusBar1->addWidget(connection);
+    ui->StatusBar1->addWidget(connection, 1);
     ui->StatusBar1->addWidget(version);
 
     const QStyle::StandardPixmap icons[] = {QStyle::SP_DialogOpenButton,
@@ -111,10 +115,8 @@ void TForm1::FormCreate() {
     outputs_->InitWaveLists();
     scope_->Start();
 
-    resize(kMainWidth, kMainHeight + menuBar()->sizeHint().height());
-    if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    // The client area is the one below the menu bar.
+    OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -416,6 +418,9 @@ void TForm1::ButtonSqrStopClick() {
 }
 void TForm1::ComboBoxWaveTypeChange() {
     outputs_->WaveBoxChanged();
+}
+void TForm1::ComboBoxWaveTypeExit() {
+    outputs_->WaveBoxDone();
 }
 void TForm1::ButtonDacVoltClick() {
     outputs_->DcVoltButtonClicked(sender());

@@ -154,6 +154,7 @@ class TForm1 : public QMainWindow {
     void ButtonSqrStartClick();
     void ButtonSqrStopClick();
     void ComboBoxWaveTypeChange();
+    void ComboBoxWaveTypeExit();
     void ButtonDacVoltClick();
     void ButtonDACOutClick();
     void ButtonDacCurrClick();

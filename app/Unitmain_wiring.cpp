@@ -127,10 +127,12 @@ void TForm1::ConnectHandlers() {
     const Ui::OutputsParts& out = outputs_->Controls();
     connect(out.ButtonSqrStart, &QPushButton::clicked, this, &TForm1::ButtonSqrStartClick);
     connect(out.ButtonSqrStop, &QPushButton::clicked, this, &TForm1::ButtonSqrStopClick);
-    // Every keystroke typed into a box is a change, as is a chosen item.
+    // Every keystroke typed into a box is a change, as is a chosen item;
+    // Enter or leaving the box says the user is done with it.
     for (QComboBox* box : {out.ComboBoxWaveType, out.ComboBoxDacVpp, out.ComboBoxDacOffset,
                            out.ComboBoxSqrFreq, out.ComboBoxDuty, out.ComboBoxSqrCount}) {
         connect(box, &QComboBox::editTextChanged, this, &TForm1::ComboBoxWaveTypeChange);
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::ComboBoxWaveTypeExit);
     }
     for (QPushButton* b : outputs_->DcVoltButtons()) {
         connect(b, &QPushButton::clicked, this, &TForm1::ButtonDacVoltClick);

@@ -27,9 +27,11 @@ struct UsageError {
     QString command;
 };
 
-// Decimal digits, or 0x followed by hexadecimal digits, with an optional
-// leading '-'. Throws UsageError naming `what` when the text is not such a
-// number or lies outside min..max (the message gives the range).
+// The one reader of every number on the command line: decimal digits, or
+// 0x followed by hexadecimal digits, with an optional leading '-' and
+// nothing else (no blanks, no '+'), so that each command takes the same
+// texts. Throws UsageError naming `what` when the text is not such a number
+// or lies outside min..max (the message gives the range).
 qint64 ParseNumber(const QString& text, qint64 min, qint64 max, const QString& what,
                    const QString& command);
 // A register (or coil) address or a count: 0..65535.

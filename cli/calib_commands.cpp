@@ -13,6 +13,10 @@
 namespace vantrel::cli {
 namespace {
 
+// Switching calibration mode off after a restore is sent again when its
+// acknowledgement is lost: a lost datagram must not leave the mode on.
+constexpr int kCalibOffAttempts = 3;
+
 // The CPU id is the first 12 bytes of the device record, which the link
 // accepts only when it is read whole.
 int ReadCpuId(Session& session, calib::CpuId& id) {
@@ -38,14 +42,19 @@ int ReadTable(Session& session, calib::CalibWords& words) {
     return kExitOk;
 }
 
-// The 0xBFFF command with `value`, as the calibration window's buttons send it.
-int WriteCommand(Session& session, std::uint16_t value) {
+// The 0xBFFF command with `value`, as the calibration window's buttons send
+// it, sent at most `attempts` times.
+int WriteCommand(Session& session, std::uint16_t value, int attempts = 1) {
     const auto button =
         std::find_if(calib::kCommandButtons.begin(), calib::kCommandButtons.end(),
                      [value](const calib::CommandButton& b) { return b.value == value; });
     const calib::RegisterWrite w = calib::CommandWrite(*button);
-    const auto end = session.RunTask(
-        kTaskWriteSingle, [&] { session.Inbox().QueueWriteRegister(w.reg, w.words.front()); });
+    Session::End end = Session::End::NoAnswer;
+    // Only a write left unacknowledged is sent again (the acknowledgement
+    // may be what was lost, and the switch does the same twice over).
+    for (int attempt = 0; attempt < attempts && end == Session::End::NoAnswer; ++attempt) {
+        end = session.WriteRegister(w.reg, w.words.front());
+    }
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing ") + Hex4(w.reg), kTaskStepMs);
     }
@@ -70,8 +79,7 @@ int SendCommand(const QString& command, const QStringList& args, Session& sessio
 // read-back compared with the file.
 int Restore(Session& session, const calib::CalibWords& words) {
     for (const calib::RegisterWrite& w : calib::CalibRestoreWrites(words)) {
-        const auto end = session.RunTask(
-            kTaskWriteMultiple, [&] { session.Inbox().QueueWriteRegisters(w.reg, w.words); });
+        const auto end = session.WriteRegisters(w.reg, w.words);
         if (end != Session::End::Answered) {
             return session.Fail(end, QStringLiteral("writing ") + Hex4(w.reg), kTaskStepMs);
         }
@@ -137,19 +145,24 @@ int RunCalibLoad(const QStringList& args, Session& session) {
                                      "is cpu-id %2: nothing written (--any-unit loads it anyway)")
                           .arg(calib::CpuIdText(parsed.file->cpuId), calib::CpuIdText(unit)));
     }
-    if (const int status = WriteCommand(session, reg::kCalibOn); status != kExitOk) {
-        return status;
-    }
-    const int restored = Restore(session, parsed.file->words);
-    // Calibration mode goes off again whatever the restore did, so the
-    // instrument is not left measuring in it.
+    // Once the switch is sent the instrument may be in calibration mode,
+    // even when its acknowledgement was lost: from here every way out
+    // switches it off again, so the instrument is not left measuring in it.
+    const int on = WriteCommand(session, reg::kCalibOn);
+    const int restored = on == kExitOk ? Restore(session, parsed.file->words) : kExitFailed;
     session.RestartDeadline();
-    const int off = WriteCommand(session, reg::kCalibOff);
-    if (restored != kExitOk || off != kExitOk) {
-        return kExitFailed;
+    const int off = WriteCommand(session, reg::kCalibOff, kCalibOffAttempts);
+    if (restored == kExitOk && off == kExitOk) {
+        PrintLine(QStringLiteral("restored %1 registers and read them back").arg(reg::kCalibCount));
+        return kExitOk;
     }
-    PrintLine(QStringLiteral("restored %1 registers and read them back").arg(reg::kCalibCount));
-    return kExitOk;
+    PrintError(QStringLiteral("%1; calibration mode off (0xBFFF = 0) %2")
+                   .arg(restored == kExitOk ? QStringLiteral("the table was restored and read back")
+                                            : QStringLiteral("the table was not restored"),
+                        off == kExitOk ? QStringLiteral("acknowledged")
+                                       : QStringLiteral("not acknowledged: the instrument may "
+                                                        "still be in calibration mode")));
+    return kExitFailed;
 }
 
 int RunCalibMode(const QStringList& args, Session& session) {

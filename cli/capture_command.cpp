@@ -1,7 +1,5 @@
 // capture: depth and rate, then K waveform cycles of the link, the last
 // capture optionally into a CSV file.
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +9,12 @@
 #include <limits>
 
 #include <QSaveFile>
-#include <QSocketNotifier>
 
 #include "commands.h"
 #include "link/sequencer.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
+#include "stop_signals.h"
 
 namespace vantrel::cli {
 namespace {
@@ -124,47 +122,23 @@ void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
     out.append(buffer, p - buffer);
 }
 
-// SIGINT and SIGTERM as the end of a run with --count 0. Made before the
-// link starts, so that its thread inherits the blocked signals and they come
-// here, to the main thread's event loop, instead of ending the process.
-class StopSignals {
-  public:
-    StopSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-        fd_ = signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (fd_ >= 0) {
-            notifier_.emplace(fd_, QSocketNotifier::Read);
-            QObject::connect(&*notifier_, &QSocketNotifier::activated, [this] {
-                signalfd_siginfo info{};
-                while (::read(fd_, &info, sizeof info) == sizeof info) {
-                    raised_ = true;
-                }
-            });
-        }
+// Why a run ended after `tries` captures given up in a row: the request
+// that had no good reply in each try, as each may have been another.
+QString GivenUpReason(Session& session, int tries) {
+    const Reports& got = session.Got();
+    const auto from =
+        got.abandoned.end() - std::min<std::ptrdiff_t>(tries, std::ssize(got.abandoned));
+    QStringList regs;
+    for (auto it = from; it != got.abandoned.end(); ++it) {
+        regs << QString::asprintf("0x%04X", unsigned{*it});
     }
-    ~StopSignals() {
-        notifier_.reset();
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    bool Ok() const { return fd_ >= 0; }
-    bool Raised() const { return raised_; }
-
-  private:
-    sigset_t set_{};
-    sigset_t previous_{};
-    int fd_ = -1;
-    std::optional<QSocketNotifier> notifier_;
-    bool raised_ = false;
-};
+    const bool same = regs.count(regs.value(0)) == regs.size();
+    return QStringLiteral("no good reply from %1 to %2 in capture %3 (%4 tries%5): run given up")
+        .arg(session.GetTarget().Describe(), same ? regs.value(0) : regs.join(QStringLiteral(", ")))
+        .arg(got.abandonedCapture)
+        .arg(tries)
+        .arg(same ? QString() : QStringLiteral(", in that order"));
+}
 
 // Captures until a stop signal. A pulled cable or an instrument that stops
 // answering is ridden through: the link opens the port again by itself and
@@ -288,9 +262,7 @@ int RunCapture(const QStringList& args, Session& session) {
         for (int attempt = 0; attempt < kSetupAttempts && end == Session::End::NoAnswer;
              ++attempt) {
             session.RestartDeadline();
-            end = session.RunTask(kTaskWriteSingle, [&] {
-                session.Inbox().QueueWriteRegister(w.reg, static_cast<std::uint16_t>(w.index));
-            });
+            end = session.WriteRegister(w.reg, static_cast<std::uint16_t>(w.index));
         }
         if (end != Session::End::Answered) {
             return session.Fail(end, QString::asprintf("writing 0x%04X", unsigned{w.reg}),
@@ -330,12 +302,7 @@ int RunCapture(const QStringList& args, Session& session) {
         if (givenUp) {
             // Only captures made of their own replies count; none of the
             // discarded ones is written out.
-            PrintError(QStringLiteral("no good reply from %1 to %2 in capture %3 (%4 tries): run "
-                                      "given up")
-                           .arg(session.GetTarget().Describe(),
-                                QString::asprintf("0x%04X", unsigned{got.abandoned->reg}))
-                           .arg(got.abandoned->capture)
-                           .arg(discardsInRow));
+            PrintError(GivenUpReason(session, discardsInRow));
             return kExitFailed;
         }
         if (!progressed) {

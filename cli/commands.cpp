@@ -19,9 +19,30 @@ namespace {
 constexpr int kMaxReadCount = static_cast<int>(kWordSlots);
 constexpr int kMaxCoils = static_cast<int>(kWordSlots) * 8;
 
-// The end registers of a block of `count` from `first` must exist.
-bool FitsAddressSpace(std::uint16_t first, qsizetype count) {
-    return std::int64_t{first} + count - 1 <= 0xFFFF;
+// The most registers (or coils) from `first` that a request of at most
+// `limit` can take before the address space ends at 0xFFFF.
+qsizetype RoomFrom(std::uint16_t first, qsizetype limit) {
+    return std::min<qsizetype>(limit, 0x10000 - qsizetype{first});
+}
+
+// The number of VALUEs or BITs given one by one: a usage error with the
+// range, as for a typed number, when one request cannot carry them.
+void CheckGiven(qsizetype given, std::uint16_t first, qsizetype limit, const QString& what,
+                const QString& command) {
+    const qsizetype room = RoomFrom(first, limit);
+    if (given <= room) {
+        return;
+    }
+    throw UsageError{
+        room < limit ? QStringLiteral("%1 %2s from %3 are out of range 1..%4: the last is 0xFFFF")
+                           .arg(given)
+                           .arg(what, Hex4(first))
+                           .arg(room)
+                     : QStringLiteral("%1 %2s are out of range 1..%3 for one request")
+                           .arg(given)
+                           .arg(what)
+                           .arg(limit),
+        command};
 }
 
 using Runner = int (*)(const QStringList&, Session&);
@@ -98,15 +119,14 @@ int RunRead(const QStringList& args, Session& session) {
     const CommandArgs a(QStringLiteral("read"), args, {});
     a.ExpectPositional(2, 2, QStringLiteral("REG and COUNT"));
     const std::uint16_t reg = ParseRegister(a.Positional()[0], QStringLiteral("REG"), a.Command());
-    const auto count = static_cast<std::uint16_t>(
-        ParseNumber(a.Positional()[1], 1, kMaxReadCount, QStringLiteral("COUNT"), a.Command()));
+    const qsizetype room = RoomFrom(reg, kMaxReadCount);
+    const auto count = static_cast<std::uint16_t>(ParseNumber(
+        a.Positional()[1], 1, room,
+        room < kMaxReadCount ? QStringLiteral("COUNT from ") + Hex4(reg) : QStringLiteral("COUNT"),
+        a.Command()));
     if (scope::WaveChannel(reg) >= 0) {
         // The link hands wave samples over only as whole captures.
         return Refuse(QStringLiteral("%1 is a wave block: fetch it with capture").arg(Hex4(reg)));
-    }
-    if (!FitsAddressSpace(reg, count)) {
-        return Refuse(
-            QStringLiteral("COUNT %1 from %2 runs past register 0xFFFF").arg(count).arg(Hex4(reg)));
     }
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
@@ -131,27 +151,13 @@ int RunWrite(const QStringList& args, Session& session) {
     for (qsizetype i = 1; i < a.Positional().size(); ++i) {
         values.push_back(ParseValue(a.Positional()[i], QStringLiteral("VALUE"), a.Command()));
     }
-    if (values.size() > frame::kMaxWriteWords) {
-        return Refuse(QStringLiteral("%1 values refused: one write takes at most %2")
-                          .arg(values.size())
-                          .arg(frame::kMaxWriteWords));
-    }
-    if (!FitsAddressSpace(reg, static_cast<qsizetype>(values.size()))) {
-        return Refuse(QStringLiteral("%1 values from %2 run past register 0xFFFF")
-                          .arg(values.size())
-                          .arg(Hex4(reg)));
-    }
+    CheckGiven(static_cast<qsizetype>(values.size()), reg, frame::kMaxWriteWords,
+               QStringLiteral("VALUE"), a.Command());
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    Session::End end;
-    if (values.size() == 1) {
-        end = session.RunTask(kTaskWriteSingle,
-                              [&] { session.Inbox().QueueWriteRegister(reg, values[0]); });
-    } else {
-        end = session.RunTask(kTaskWriteMultiple,
-                              [&] { session.Inbox().QueueWriteRegisters(reg, values); });
-    }
+    const Session::End end = values.size() == 1 ? session.WriteRegister(reg, values[0])
+                                                : session.WriteRegisters(reg, values);
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing ") + Hex4(reg), kTaskStepMs);
     }
@@ -176,20 +182,11 @@ int RunCoils(const QStringList& args, Session& session) {
             bytes[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(1U << (i % 8));
         }
     }
-    if (count > kMaxCoils) {
-        return Refuse(QStringLiteral("%1 coils refused: one write takes at most %2")
-                          .arg(count)
-                          .arg(kMaxCoils));
-    }
-    if (!FitsAddressSpace(first, count)) {
-        return Refuse(QStringLiteral("%1 coils from %2 run past coil 65535").arg(count).arg(first));
-    }
+    CheckGiven(count, first, kMaxCoils, QStringLiteral("BIT"), a.Command());
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    const auto end = session.RunTask(kTaskWriteCoils, [&] {
-        session.Inbox().QueueWriteCoils(first, static_cast<std::uint16_t>(count), bytes);
-    });
+    const auto end = session.WriteCoils(first, static_cast<std::uint16_t>(count), bytes);
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing coil %1").arg(first), kTaskStepMs);
     }
@@ -298,13 +295,13 @@ int RunClockSync(const QStringList& args, Session& session) {
         return kExitFailed;
     }
     const outputs::ClockWords words = outputs::ClockWordsFor(QDateTime::currentDateTime());
-    const auto end = session.RunTask(kTaskWriteMultiple, [&] {
-        // Ask for the report before queueing, so the acknowledgement cannot
-        // come back before the link knows it is wanted.
-        session.Inbox().SetReportWriteOk();
-        session.Inbox().QueueWriteRegisters(reg::kClock, words);
-        PrintLine(QStringLiteral("同步时钟"));
-    });
+    const auto end = session.RunTask(
+        kTaskWriteMultiple,
+        [&] {
+            session.Inbox().QueueWriteRegisters(reg::kClock, words, true);
+            PrintLine(QStringLiteral("同步时钟"));
+        },
+        Reports::Ack{reg::kFnWriteMultiple, reg::kClock, static_cast<std::uint16_t>(words.size())});
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing ") + Hex4(reg::kClock), kTaskStepMs);
     }

@@ -45,16 +45,21 @@ Numbers: registers, counts and values are decimal (1234) or hexadecimal with
 0x (0x04D2). Register values may also be negative (-32768..-1): they are sent
 as 16-bit two's complement, so -1200 is 0xFB50.
 
+Numbers are written as they stand: no blanks and no '+' sign. Nothing is sent
+when any number is malformed or out of range.
+
 Exit status:
   0  the command succeeded
-  1  no answer, an exception reply from the instrument, or a request that is
-     refused (too many values, a file too large, a port that will not open);
-     one line on stderr says why, for example
+  1  no answer, an acknowledgement that does not match the request, an
+     exception reply from the instrument, or a request that is refused (a
+     file too large, a port that will not open); one line on stderr says why,
+     for example
        no answer from 192.168.1.211:30010 after 1000 ms
        exception 0x86 code 2 writing 0x0140
   2  the command line is wrong (unknown command or option, an option given
-     twice, a malformed or out-of-range number, a HOST that is not found);
-     the reason, with the valid range for a number, and the usage on stderr
+     twice, a malformed or out-of-range number, more values than one request
+     carries, a HOST that is not found, upgrade over --udp); the reason, with
+     the valid range for a number, and the usage on stderr
 
 Examples:
   vantrel-cli --udp 192.168.1.211 read 0x0008 24
@@ -74,8 +79,9 @@ struct Entry {
 constexpr Entry kCommands[] = {
     {"read", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) read REG COUNT
 
-Reads COUNT registers (1..1024) from register REG with one 03H request and
-prints one line per register, address and value in hexadecimal:
+Reads COUNT registers (1..1024, and none past 0xFFFF) from register REG with
+one 03H request and prints one line per register, address and value in
+hexadecimal:
   0x0008 0x0201
   0x0009 0x0000
 
@@ -90,12 +96,15 @@ Example: vantrel-cli --udp 192.168.1.211 read 0x0040 18
     {"write", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) write REG VALUE...
 
 Writes one VALUE to register REG (06H), or several VALUEs to REG, REG+1, ...
-in one request (10H, at most 1019 values). Prints "ok" when the instrument
-has acknowledged the write.
+in one request (10H, at most 1019 values, and none past 0xFFFF; more are a
+usage error). Prints "ok" when the instrument has acknowledged the write.
 
 Values are 0..65535, or -32768..-1 for signed registers (sent as two's
-complement). An exception reply ends with exit status 1, for example
+complement). An exception reply, or an acknowledgement of another value or
+count than was written, ends with exit status 1, for example
   exception 0x86 code 2 writing 0x0140
+  the acknowledgement from 192.168.1.211:30010 does not match:
+    06H 0x0140 = 0x0001 written, 06H 0x0140 = 0x0000 acknowledged (one line)
 
 Examples:
   vantrel-cli --udp 192.168.1.211 write 0x0149 1          GPIO line D9 on
@@ -105,7 +114,8 @@ Examples:
     {"coils", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) coils FIRST BIT...
 
 Writes the coils FIRST, FIRST+1, ... with one 0FH request, one BIT (0 or 1)
-each, at most 8192 coils. Prints "ok" when the instrument has acknowledged.
+each, at most 8192 coils and none past 65535. Prints "ok" when the
+instrument has acknowledged.
 Coil n switches the Y output of GPIO line Dn.
 
 Example: vantrel-cli --udp 192.168.1.211 coils 3 1      line D3 output on
@@ -143,9 +153,13 @@ K-th capture.
 
 A set-up write the link gives up unanswered is sent again, three times in
 all. --timeout applies to each capture: the run fails when no capture arrives
-in that time. A capture the link gives up (a request in it went unanswered) ends
-the run with exit status 1 and no CSV file: a reply that comes in late could
-be taken for a later request, so no later capture can be vouched for.
+in that time. A capture the link gives up (a request in it went unanswered
+in time, or a reply came out of turn) is fetched again, up to four tries in a
+row. None of its samples is kept: a run that then gets its captures exits
+with status 0, and its CSV file holds the samples of one capture only. When
+four tries in a row fail, the run ends with exit status 1 and no CSV file,
+naming the request that had no good reply in each try:
+  no good reply from 192.168.1.211:30010 to 0x2000 in capture 1 (4 tries): run given up
 With more than one capture and stderr a terminal, "capture N of K" shows the
 progress there.
 
@@ -236,9 +250,14 @@ sent. Then:
   2. switches calibration mode on (0xBFFF = 1)
   3. writes the table with 10H: the CH1 and CH2 ranges, then the rest
   4. reads the 232 registers back and compares them with the file
-  5. switches calibration mode off (0xBFFF = 0), also after a failure
+  5. switches calibration mode off (0xBFFF = 0) on every way out once step 2
+     was sent, also when its acknowledgement was lost; an unacknowledged
+     switch is sent again, three times in all
 Any register that reads back otherwise ends with exit status 1 and one line
-per register on stderr, e.g. "C004: 449A in the file, 0000 read back".
+per register on stderr, e.g. "C004: 449A in the file, 0000 read back". A
+load that fails ends with exit status 1, its reason and a line saying whether
+the table was restored and whether calibration mode off was acknowledged:
+  the table was not restored; calibration mode off (0xBFFF = 0) acknowledged
 
   --any-unit   load the file into an instrument whose CPU id differs
 )TXT"},
@@ -265,16 +284,17 @@ acknowledges. An option not given takes the value the desktop program's box
 shows at start.
 
   --type T       sine (default), square, triangle or none
-  --vpp MV       peak-to-peak amplitude in millivolts (default 10000)
-  --offset MV    DC offset in millivolts (default 0)
+  --vpp MV       peak-to-peak amplitude in millivolts, 0..65535 (default 10000)
+  --offset MV    DC offset in millivolts, -32768..32767 (default 0)
   --freq HZ      frequency in hertz, 0..4294967295 (default 1000)
-  --duty PCT     duty cycle in percent (default 50)
-  --count N      number of waves, then the output holds its last level;
-                 0 (default) plays on without end
+  --duty PCT     duty cycle in percent, 0..100 (default 50)
+  --count N      number of waves, 0..4294967295, then the output holds its
+                 last level; 0 (default) plays on without end
 
 The low and high levels, offset -/+ half the amplitude, must lie within
--32768..32767 mV; a value outside its register is refused with exit status 1
-and nothing is sent. A value that is no whole number is a usage error.
+-32768..32767 mV. A value outside its range, levels outside theirs, or a
+value that is no whole number is a usage error (exit status 2), and nothing
+is sent.
 
 Example: vantrel-cli --udp 192.168.1.211 gen start --vpp 2000 --freq 1000
 )TXT"},
@@ -287,7 +307,7 @@ start-up settings and run flag 0, as "停止输出" does.
 
 Sets the DC output voltage: writes MV (millivolts, -32768..32767) to 0x0081.
 The value buttons of the desktop program go from -12000 to 12000. A value
-outside the register is refused with exit status 1 and nothing is sent.
+outside the register is a usage error (exit status 2) and nothing is sent.
 
 Example: vantrel-cli --udp 192.168.1.211 dc volt -3000
 )TXT"},
@@ -295,7 +315,7 @@ Example: vantrel-cli --udp 192.168.1.211 dc volt -3000
 
 Sets the DC output current: writes UA (microamperes, 0..65535) to 0x0083.
 The value buttons of the desktop program go from 0 to 21000. A value outside
-the register is refused with exit status 1 and nothing is sent.
+the register is a usage error (exit status 2) and nothing is sent.
 )TXT"},
     {"tvcc", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) tvcc VOLTS
 
@@ -320,10 +340,20 @@ percent otherwise) and a result line per unit:
   unit 1: cpu 0123456789ABCDEF01234567, 300000 bytes, 2.4 s, ok
 
 --batch N  upgrade N units one after another: after each transfer (no reset)
-           wait for the USB cable to be pulled and the next unit plugged in.
+           wait for the USB cable to be pulled and the next unit plugged in,
+           for as long as it takes.
 
-Exit status 0 only when every unit was upgraded; 1 when one failed or the
-file was refused ("文件过大" above 2097152 bytes).
+Each line is written as it happens, also into a pipe or a file. The upgrade
+runs over --serial only; over --udp it is a usage error (exit status 2).
+
+A port that goes away during the upgrade of a single unit ("串口已断开") is
+opened again every 500 ms and the upgrade goes on; when it is not back within
+--timeout (default 3000 ms) the run ends with exit status 1 and the reason.
+SIGINT or SIGTERM ends the run at once with "units done: D of N (K ok, F
+failed)" and exit status 1.
+
+Exit status 0 only when every unit was upgraded; 1 when one failed, the run
+was stopped or the file was refused ("文件过大" above 2097152 bytes).
 )TXT"},
 };
 

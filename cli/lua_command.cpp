@@ -1,12 +1,12 @@
 // lua run and lua download.
 #include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include "commands.h"
 #include "lua/lua_command.h"
 #include "lua/lua_file.h"
+#include "lua/lua_listener.h"
 #include "lua/lua_output.h"
 #include "registers/register_map.h"
 
@@ -21,7 +21,7 @@ constexpr int kLuaBlockStepMs = 500;
 // them. A line's end is printed when the next line starts or the output ends.
 class PrintedLines {
   public:
-    void Feed(const QByteArray& datagram) {
+    void Feed(QByteArrayView datagram) {
         for (const lua::LuaOutputEdit& edit : lines_.Feed(datagram, started_)) {
             if (edit.kind == lua::LuaOutputEdit::Kind::AppendLine && started_) {
                 PrintText(QStringLiteral("\n"));
@@ -79,11 +79,21 @@ int RunLuaRun(const QStringList& args, Session& session) {
         return kExitFailed;
     }
     PrintedLines printed;
+    // In bounded turns: a flood must not keep the event loop from the
+    // session's deadlines.
+    lua::ListenerTurns turns;
+    lua::UdpDatagramSource source(listener);
     QObject::connect(&listener, &QUdpSocket::readyRead, [&] {
-        while (listener.hasPendingDatagrams()) {
-            printed.Feed(listener.receiveDatagram(lua::kMaxOutputDatagram).data());
-        }
+        turns.Turn(source, [&](QByteArrayView datagram) { printed.Feed(datagram); });
     });
+    const auto endOutput = [&] {
+        printed.End();
+        if (const int dropped = turns.TakeDropped(); dropped > 0) {
+            PrintError(QStringLiteral("%1 datagrams of output came faster than they could be "
+                                      "printed and were skipped")
+                           .arg(dropped));
+        }
+    };
 
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
@@ -102,12 +112,12 @@ int RunLuaRun(const QStringList& args, Session& session) {
     const bool acknowledged =
         session.WaitUntil([&] { return got.luaAcknowledged || got.exception.has_value(); });
     if (got.exception || !acknowledged) {
-        printed.End();
+        endOutput();
         return session.Fail(got.exception ? Session::End::Exception : Session::End::Deadline,
                             QStringLiteral("running the Lua command"), 0);
     }
     session.WaitFor(waitMs);
-    printed.End();
+    endOutput();
     return kExitOk;
 }
 

@@ -1,39 +1,39 @@
 // The output commands: the waveform generator, the DC voltage and current
 // outputs and the TVCC supply, built with the same core rules as the
-// desktop program's controls. A value the core refuses is reported with the
-// core's message and nothing is sent.
+// desktop program's controls. Every number is read with the command line's
+// one number reader and its range, so a value no register can hold is a
+// usage error and nothing is sent.
 #include <QRegularExpression>
 
 #include "command_helpers.h"
 #include "commands.h"
 #include "outputs/dc_outputs.h"
 #include "outputs/generator_block.h"
-#include "outputs/integer_text.h"
 #include "outputs/output_lists.h"
 
 namespace vantrel::cli {
 namespace {
 
-// A number the user typed for `what`: the core decides whether it fits its
-// register, but text that is no integer at all is a usage error here.
-QString IntegerText(const QString& text, const QString& what, const QString& command) {
-    if (!outputs::ParseInteger(text)) {
-        throw UsageError{QStringLiteral("%1: '%2' is not a whole number").arg(what, text), command};
-    }
-    return text;
+constexpr qint64 kS16Min = -32768;
+constexpr qint64 kS16Max = 32767;
+constexpr qint64 kU16Max = 0xFFFF;
+constexpr qint64 kU32Max = 0xFFFFFFFF;
+constexpr qint64 kMaxDutyPercent = 100;
+
+// A number for the core's rules, which take the boxes' texts.
+QString NumberText(const QString& text, qint64 min, qint64 max, const QString& what,
+                   const QString& command) {
+    return QString::number(ParseNumber(text, min, max, what, command));
 }
 
-int SendGeneratorBlock(Session& session, const outputs::GeneratorSettings& settings, bool run) {
-    const outputs::GeneratorBlock block = outputs::BuildGeneratorBlock(settings, run);
+int SendGeneratorBlock(Session& session, const outputs::GeneratorBlock& block) {
     if (!block.words) {
         return Refuse(block.error);
     }
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    const auto end = session.RunTask(kTaskWriteMultiple, [&] {
-        session.Inbox().QueueWriteRegisters(reg::kGeneratorBlock, *block.words);
-    });
+    const auto end = session.WriteRegisters(reg::kGeneratorBlock, *block.words);
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing ") + Hex4(reg::kGeneratorBlock),
                             kTaskStepMs);
@@ -63,9 +63,7 @@ int SendOutputWrite(Session& session, const outputs::OutputWrite& w) {
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }
-    const auto end = session.RunTask(kTaskWriteSingle, [&] {
-        session.Inbox().QueueWriteRegister(w.write->reg, w.write->value);
-    });
+    const auto end = session.WriteRegister(w.write->reg, w.write->value);
     if (end != Session::End::Answered) {
         return session.Fail(end, QStringLiteral("writing ") + Hex4(w.write->reg), kTaskStepMs);
     }
@@ -99,18 +97,26 @@ int RunGenStart(const QStringList& args, Session& session) {
     const struct {
         const char* option;
         QString* box;
-    } boxes[] = {{"vpp", &s.amplitude},
-                 {"offset", &s.offset},
-                 {"freq", &s.frequency},
-                 {"duty", &s.duty},
-                 {"count", &s.count}};
+        qint64 min;
+        qint64 max;
+    } boxes[] = {{"vpp", &s.amplitude, 0, kU16Max},
+                 {"offset", &s.offset, kS16Min, kS16Max},
+                 {"freq", &s.frequency, 0, kU32Max},
+                 {"duty", &s.duty, 0, kMaxDutyPercent},
+                 {"count", &s.count, 0, kU32Max}};
     for (const auto& b : boxes) {
         const QString name = QString::fromLatin1(b.option);
         if (const auto text = a.Value(name)) {
-            *b.box = IntegerText(*text, QStringLiteral("--") + name, command);
+            *b.box = NumberText(*text, b.min, b.max, QStringLiteral("--") + name, command);
         }
     }
-    return SendGeneratorBlock(session, s, true);
+    // Each number fits its option; the levels made of two of them must
+    // still fit theirs (the core's message gives their range).
+    const outputs::GeneratorBlock block = outputs::BuildGeneratorBlock(s, true);
+    if (!block.words) {
+        throw UsageError{block.error, command};
+    }
+    return SendGeneratorBlock(session, block);
 }
 
 int RunGenStop(const QStringList& args, Session& session) {
@@ -118,20 +124,21 @@ int RunGenStop(const QStringList& args, Session& session) {
     a.ExpectPositional(0, 0, {});
     // The instrument keeps no settings of ours to stop with; the start-up
     // settings with the run flag cleared stop any waveform just the same.
-    return SendGeneratorBlock(session, SettingsAtStart(), false);
+    return SendGeneratorBlock(session, outputs::BuildGeneratorBlock(SettingsAtStart(), false));
 }
 
 int RunDcVolt(const QStringList& args, Session& session) {
     const CommandArgs a(QStringLiteral("dc volt"), args, {});
     a.ExpectPositional(1, 1, QStringLiteral("MV"));
-    const QString mv = IntegerText(a.Positional()[0], QStringLiteral("MV"), a.Command());
+    const QString mv =
+        NumberText(a.Positional()[0], kS16Min, kS16Max, QStringLiteral("MV"), a.Command());
     return SendOutputWrite(session, outputs::DcVoltageWrite(mv));
 }
 
 int RunDcCurr(const QStringList& args, Session& session) {
     const CommandArgs a(QStringLiteral("dc curr"), args, {});
     a.ExpectPositional(1, 1, QStringLiteral("UA"));
-    const QString ua = IntegerText(a.Positional()[0], QStringLiteral("UA"), a.Command());
+    const QString ua = NumberText(a.Positional()[0], 0, kU16Max, QStringLiteral("UA"), a.Command());
     return SendOutputWrite(session, outputs::DcCurrentWrite(ua));
 }
 

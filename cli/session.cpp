@@ -9,6 +9,23 @@
 #include "registers/register_map.h"
 
 namespace vantrel::cli {
+namespace {
+
+// Enough to tell what came back; the rest would only repeat it.
+constexpr std::size_t kAcksKept = 8;
+constexpr std::size_t kAbandonedKept = 16;
+
+// "06H 0x0140 = 0x0001", "10H 0x0100 count 10".
+QString AckText(const Reports::Ack& a) {
+    if (a.function == reg::kFnWriteSingle) {
+        return QString::asprintf("%02XH 0x%04X = 0x%04X", unsigned{a.function}, unsigned{a.reg},
+                                 unsigned{a.value});
+    }
+    return QString::asprintf("%02XH 0x%04X count %u", unsigned{a.function}, unsigned{a.reg},
+                             unsigned{a.value});
+}
+
+}  // namespace
 
 CliEvents::CliEvents(Session& session)
     : session_(session), mainDispatcher_(QAbstractEventDispatcher::instance()) {}
@@ -100,10 +117,24 @@ void CliEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, doubl
     Post([s = &session_, u] { s->Got().upgrade.push_back(u); });
 }
 
-void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t, std::uint16_t) {
+void CliEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t address,
+                                  std::uint16_t value) {
     if (function == reg::kFnLuaCommand) {
         Post([s = &session_] { s->Got().luaAcknowledged = true; });
+        return;
     }
+    // The capture cycle's own writes are acknowledged to no task.
+    if (captureGoal_.load(std::memory_order_acquire) != 0) {
+        return;
+    }
+    Post([s = &session_, ack = Reports::Ack{function, address, value}] {
+        std::vector<Reports::Ack>& acks = s->Got().acks;
+        // A peer that floods acknowledgements must not grow this without end.
+        if (acks.size() >= kAcksKept) {
+            acks.erase(acks.begin());
+        }
+        acks.push_back(ack);
+    });
 }
 
 void CliEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) {
@@ -133,8 +164,13 @@ void CliEvents::CaptureAbandoned(std::uint16_t reg) {
     // next one by itself.
     const int capture = captured_.load(std::memory_order_relaxed) + 1;
     Post([s = &session_, reg, capture] {
-        s->Got().abandoned = Reports::Abandoned{reg, capture};
-        ++s->Got().discarded;
+        Reports& got = s->Got();
+        if (got.abandoned.size() >= kAbandonedKept) {
+            got.abandoned.erase(got.abandoned.begin());
+        }
+        got.abandoned.push_back(reg);
+        got.abandonedCapture = capture;
+        ++got.discarded;
     });
 }
 
@@ -229,8 +265,10 @@ void Session::WaitFor(int ms) {
     WaitUntilDeadline([] { return false; }, QDeadlineTimer(ms, Qt::PreciseTimer));
 }
 
-void Session::BeginTask(std::int32_t taskCode) {
+void Session::BeginTask(std::int32_t taskCode, std::optional<Reports::Ack> expected) {
     reports_.exception.reset();
+    reports_.acks.clear();
+    expectedAck_ = expected;
     reports_.taskFinished = false;
     reports_.answered = false;
     awaitedTask_ = taskCode;
@@ -248,21 +286,57 @@ Session::End Session::WaitTask() {
     return reports_.answered ? End::Answered : End::NoAnswer;
 }
 
-Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>& queue) {
-    BeginTask(taskCode);
+Session::End Session::RunTask(std::int32_t taskCode, const std::function<void()>& queue,
+                              std::optional<Reports::Ack> expected) {
+    BeginTask(taskCode, expected);
     queue();
     return WaitTask();
+}
+
+Session::End Session::WriteRegister(std::uint16_t reg, std::uint16_t value) {
+    return RunTask(
+        kTaskWriteSingle, [&] { link_.Inbox().QueueWriteRegister(reg, value); },
+        Reports::Ack{reg::kFnWriteSingle, reg, value});
+}
+
+Session::End Session::WriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+    return RunTask(
+        kTaskWriteMultiple, [&] { link_.Inbox().QueueWriteRegisters(reg, words); },
+        Reports::Ack{reg::kFnWriteMultiple, reg, static_cast<std::uint16_t>(words.size())});
+}
+
+Session::End Session::WriteCoils(std::uint16_t first, std::uint16_t count,
+                                 std::span<const std::uint8_t> bytes) {
+    return RunTask(
+        kTaskWriteCoils, [&] { link_.Inbox().QueueWriteCoils(first, count, bytes); },
+        Reports::Ack{reg::kFnWriteCoils, first, count});
 }
 
 int Session::Fail(End end, const QString& doing, int stepMs) {
     switch (end) {
         case End::Answered:
             return kExitOk;
-        case End::NoAnswer:
+        case End::NoAnswer: {
+            // The link takes only the acknowledgement of what it sent; one of
+            // something else is an answer all the same, and a wrong one.
+            const auto wrong = std::find_if(
+                reports_.acks.begin(), reports_.acks.end(),
+                [this](const Reports::Ack& a) { return !expectedAck_ || a != *expectedAck_; });
+            if (wrong != reports_.acks.end()) {
+                PrintError(QStringLiteral("the acknowledgement from %1 does not match: %2%3 "
+                                          "acknowledged")
+                               .arg(target_.Describe(),
+                                    expectedAck_
+                                        ? AckText(*expectedAck_) + QStringLiteral(" written, ")
+                                        : QString(),
+                                    AckText(*wrong)));
+                break;
+            }
             PrintError(QStringLiteral("no answer from %1 after %2 ms")
                            .arg(target_.Describe())
                            .arg(stepMs));
             break;
+        }
         case End::Deadline:
             PrintError(QStringLiteral("no answer from %1 after %2 ms")
                            .arg(target_.Describe())
@@ -309,6 +383,7 @@ void Session::OnException(std::uint8_t function, std::uint8_t code) {
 }
 
 void Session::OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at) {
+    reports_.abandoned.clear();
     reports_.captures = count;
     reports_.capturesDone = done;
     reports_.lastCapture = at;

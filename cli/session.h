@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QByteArray>
@@ -38,6 +39,17 @@ struct Reports {
         std::uint8_t code = 0;
     };
     std::optional<Exception> exception;
+    // A write acknowledgement (06H, 10H, 0FH): register and value, or
+    // register and count.
+    struct Ack {
+        std::uint8_t function = 0;
+        std::uint16_t reg = 0;
+        std::uint16_t value = 0;
+        bool operator==(const Ack&) const = default;
+    };
+    // The acknowledgements that came while the task waited, the matching
+    // one included; a few at most.
+    std::vector<Ack> acks;
     bool taskFinished = false;
     bool answered = false;
     std::optional<std::uint16_t> readRegister;
@@ -52,14 +64,12 @@ struct Reports {
     bool luaAcknowledged = false;  // the instrument acknowledged a Lua command (65H)
     int captures = 0;
     bool capturesDone = false;
-    // The last capture the link gave up: the register whose request went
-    // unanswered in time or was answered out of turn, and the capture it
-    // belonged to; `discarded` counts them all.
-    struct Abandoned {
-        std::uint16_t reg = 0;
-        int capture = 0;
-    };
-    std::optional<Abandoned> abandoned;
+    // The captures the link gave up since it last handed one on, oldest
+    // first: for each, the register whose request went unanswered in time
+    // or was answered out of turn. They all belong to capture
+    // `abandonedCapture`; `discarded` counts every one given up.
+    std::vector<std::uint16_t> abandoned;
+    int abandonedCapture = 0;
     int discarded = 0;
     std::chrono::steady_clock::time_point lastCapture;
     // The firmware upgrade's reports, in the order they came.
@@ -159,10 +169,16 @@ class Session {
 
     // Queues a task with `queue` and waits for its end: answered, given up
     // after its step time-out, refused with an exception reply, or still
-    // running at the deadline.
-    End RunTask(std::int32_t taskCode, const std::function<void()>& queue);
+    // running at the deadline. A write names the acknowledgement it
+    // expects, so that one that comes back otherwise can be told.
+    End RunTask(std::int32_t taskCode, const std::function<void()>& queue,
+                std::optional<Reports::Ack> expected = std::nullopt);
+    // The write tasks as RunTask runs them.
+    End WriteRegister(std::uint16_t reg, std::uint16_t value);
+    End WriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
+    End WriteCoils(std::uint16_t first, std::uint16_t count, std::span<const std::uint8_t> bytes);
     // The two halves of RunTask, for a queue operation that may refuse.
-    void BeginTask(std::int32_t taskCode);
+    void BeginTask(std::int32_t taskCode, std::optional<Reports::Ack> expected = std::nullopt);
     End WaitTask();
     // The one-line reason for a task that did not end with an answer;
     // returns the exit status. `doing` completes "exception 0x86 code 2 ...",
@@ -181,6 +197,7 @@ class Session {
     QDeadlineTimer deadline_;
     Reports reports_;
     std::int32_t awaitedTask_ = 0;
+    std::optional<Reports::Ack> expectedAck_;
     QStringList mainLog_;  // link errors already shown
     // Declared in this order so that the link, stopped first, never reports
     // to events that are gone.

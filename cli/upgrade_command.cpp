@@ -6,6 +6,7 @@
 
 #include "command_helpers.h"
 #include "commands.h"
+#include "stop_signals.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/upgrade_extension.h"
 
@@ -35,7 +36,7 @@ class UpgradeOutput {
             case Reports::Upgrade::Kind::UnitDone:
                 EndBar();
                 ++units_;
-                failed_ = failed_ || !u.ok;
+                failed_ += u.ok ? 0 : 1;
                 PrintLine(QStringLiteral("unit %1: cpu %2, %3 bytes, %4 s, %5")
                               .arg(units_)
                               .arg(u.text.isEmpty() ? QStringLiteral("unknown")
@@ -48,7 +49,16 @@ class UpgradeOutput {
         return false;
     }
     int Units() const { return units_; }
-    bool Failed() const { return failed_; }
+    int Failed() const { return failed_; }
+    // Ends a progress bar drawn in place, so that what follows starts on
+    // its own line.
+    void EndBar() {
+        if (barShown_) {
+            PrintText(QStringLiteral("\n"));
+            barShown_ = false;
+        }
+        lastPercent_ = -1;
+    }
 
   private:
     void ShowProgress(int percent, int seconds) {
@@ -67,19 +77,11 @@ class UpgradeOutput {
                       .arg(upgrade::ElapsedLabel(seconds)));
         barShown_ = true;
     }
-    void EndBar() {
-        if (barShown_) {
-            PrintText(QStringLiteral("\n"));
-            barShown_ = false;
-        }
-        lastPercent_ = -1;
-    }
-
     bool terminal_;
     bool barShown_ = false;
     int lastPercent_ = -1;
     int units_ = 0;
-    bool failed_ = false;
+    int failed_ = 0;
 };
 
 }  // namespace
@@ -97,7 +99,9 @@ int RunUpgrade(const Invocation& inv) {
                          a.Command()};
     }
     if (!inv.target->serial) {
-        return Refuse(QStringLiteral("升级固件，需要选择USB通信接口"));
+        throw UsageError{
+            QStringLiteral("升级固件，需要选择USB通信接口: upgrade runs over --serial PATH only"),
+            a.Command()};
     }
     const QString& path = a.Positional()[0];
     upgrade::FirmwareFile file;
@@ -114,6 +118,12 @@ int RunUpgrade(const Invocation& inv) {
         return Refuse(QStringLiteral("%1 is empty: there is no firmware to write").arg(path));
     }
 
+    // Made before the link starts (see StopSignals): a stopped run still
+    // tells how far it got.
+    const StopSignals stop;
+    if (!stop.Ok()) {
+        return Refuse(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
+    }
     // Declared before the session, which stops the link before it goes.
     upgrade::UpgradeExtension steps(true);
     Session session(*inv.target, inv.timeoutMs, &steps);
@@ -126,19 +136,63 @@ int RunUpgrade(const Invocation& inv) {
     steps.Start(file.Image());
 
     UpgradeOutput out(::isatty(::fileno(stdout)) == 1);
+    Reports& got = session.Got();
     std::size_t shown = 0;
+    // While the port of a single unit is away the link pauses the upgrade
+    // and opens the port again by itself; it has --timeout to come back.
+    bool portAway = false;
+    QDeadlineTimer portBack(QDeadlineTimer::Forever);
     // Every phase of the upgrade ends by its own time-out; between units a
     // batch waits for as long as it takes the operator to plug the next in.
     while (out.Units() < units) {
-        session.WaitUntilDeadline([&] { return session.Got().upgrade.size() > shown; },
-                                  QDeadlineTimer(QDeadlineTimer::Forever));
-        const auto& got = session.Got().upgrade;
-        while (shown < got.size() && out.Units() < units) {
-            out.Show(got[shown++]);
+        const int serialSeen = got.serialChanges;
+        const bool woke = session.WaitUntilDeadline(
+            [&] {
+                return got.upgrade.size() > shown || got.serialChanges != serialSeen ||
+                       stop.Raised();
+            },
+            portBack);
+        while (shown < got.upgrade.size() && out.Units() < units) {
+            out.Show(got.upgrade[shown++]);
+        }
+        if (out.Units() >= units) {
+            break;
+        }
+        if (stop.Raised()) {
+            out.EndBar();
+            PrintLine(QStringLiteral("units done: %1 of %2 (%3 ok, %4 failed)")
+                          .arg(out.Units())
+                          .arg(units)
+                          .arg(out.Units() - out.Failed())
+                          .arg(out.Failed()));
+            PrintError(QStringLiteral("upgrade stopped by %1 before unit %2 was done")
+                           .arg(stop.Name())
+                           .arg(out.Units() + 1));
+            steps.Stop();
+            return kExitFailed;
+        }
+        // In a batch the cable is pulled between units on purpose.
+        if (!settings.batchUpgrade && got.serialChanges != serialSeen && got.serial) {
+            if (got.serial->open) {
+                portAway = false;
+                portBack = QDeadlineTimer(QDeadlineTimer::Forever);
+            } else if (!portAway) {
+                portAway = true;
+                portBack = QDeadlineTimer(inv.timeoutMs, Qt::PreciseTimer);
+            }
+        }
+        if (!woke) {
+            out.EndBar();
+            PrintError(QStringLiteral("%1 went away during the upgrade and was not back after %2 "
+                                      "ms: upgrade given up")
+                           .arg(inv.target->path)
+                           .arg(inv.timeoutMs));
+            steps.Stop();
+            return kExitFailed;
         }
     }
     steps.Stop();
-    return out.Failed() ? kExitFailed : kExitOk;
+    return out.Failed() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace vantrel::cli

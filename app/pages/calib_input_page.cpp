@@ -4,11 +4,13 @@
 
 #include "calib/calib_table.h"
 #include "calib/input_points.h"
+#include "link_shared.h"
 #include "pages/calib_run.h"
 #include "ui_Unitcalib.h"
 #include "ui_calib_input_page.h"
 
 namespace calib = vantrel::calib;
+namespace reg = vantrel::reg;
 
 CalibInputPage::CalibInputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
                                calib::CalibTableCopy& table, AdcSource adc)
@@ -35,5 +37,8 @@ void CalibInputPage::PressPoint(QStringView button) {
 }
 
 void CalibInputPage::CopyToOtherRanges() {
-    RunCalibAction(table_.CopyToOtherRanges(), log_, link_, window_);
+    // Queued behind the points already waiting, so the block it brings back
+    // holds them; CalibLogPanel does the copy when it arrives.
+    table_.RequestCopy();
+    link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
 }

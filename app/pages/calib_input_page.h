@@ -32,7 +32,7 @@ class CalibInputPage final : public TPage<Ui::TFormCalib> {
 
     // A point button, by its objectName: logs x and y and queues their write.
     void PressPoint(QStringView button);
-    // Button10.
+    // Button10: reads the table afresh; the copy is done on its arrival.
     void CopyToOtherRanges();
 
   private:

@@ -16,6 +16,7 @@ CalibLogPanel::CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBo
     : TPage(context), log_(log), table_(table) {}
 
 void CalibLogPanel::ReadTable() {
+    table_.ReadQueued();
     link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
 }
 
@@ -26,7 +27,7 @@ void CalibLogPanel::FillBoxes() {
 }
 
 void CalibLogPanel::CalibrationMode(QStringView button) {
-    RunCalibCommand(button, link_);
+    RunCalibCommand(button, link_, window_);
 }
 
 void CalibLogPanel::Clear() {
@@ -40,7 +41,20 @@ void CalibLogPanel::LogLine(vantrel::LogTarget target, const QString& text) {
 }
 
 void CalibLogPanel::CalibBlock(const calib::CalibBlock& block) {
-    for (const QString& line : table_.Accept(block)) {
+    RunCalibAction(table_.Accept(block), log_, link_, window_);
+}
+
+void CalibLogPanel::TaskFinished(std::int32_t taskCode, bool) {
+    if (taskCode != vantrel::kTaskRead) {
+        return;
+    }
+    const calib::ReadEnd end = table_.ReadEnded();
+    for (const QString& line : end.log) {
         log_.Add(line);
+    }
+    // The communication thread waits while this report is handed over, so
+    // the read queued here replaces the copy's own read if that still waits.
+    if (end.readAgain) {
+        link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
     }
 }

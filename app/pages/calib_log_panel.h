@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringView>
+#include <cstdint>
 
 #include "pages/page.h"
 
@@ -33,7 +34,11 @@ class CalibLogPanel final : public TPage<Ui::TFormCalib> {
     void Clear();
 
     void LogLine(vantrel::LogTarget target, const QString& text) override;
+    // A readout, and the copy to the other ranges that waited for it.
     void CalibBlock(const vantrel::calib::CalibBlock& block) override;
+    // The end of a read: a waiting copy may need the table read again, or
+    // is dropped when its read brought no table.
+    void TaskFinished(std::int32_t taskCode, bool answered) override;
 
   private:
     TLogBox& log_;

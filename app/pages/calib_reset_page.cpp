@@ -14,5 +14,5 @@ CalibResetPage::CalibResetPage(const TPageContext<Ui::TFormCalib>& context)
 CalibResetPage::~CalibResetPage() = default;
 
 void CalibResetPage::ResetCalibration() {
-    RunCalibCommand(u"Button13", link_);
+    RunCalibCommand(u"Button13", link_, window_);
 }

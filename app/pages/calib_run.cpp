@@ -22,11 +22,8 @@ bool Send(const calib::RegisterWrite& w, TLinkShared& link) {
         return single ? link.inbox.SendWriteRegister(w.reg, w.words.front())
                       : link.inbox.SendWriteRegisters(w.reg, w.words);
     }
-    if (single) {
-        link.inbox.QueueWriteRegister(w.reg, w.words.front());
-        return true;
-    }
-    return link.inbox.QueueWriteRegisters(w.reg, w.words);
+    return single ? link.inbox.QueueWriteRegister(w.reg, w.words.front())
+                  : link.inbox.QueueWriteRegisters(w.reg, w.words);
 }
 
 }  // namespace
@@ -46,15 +43,17 @@ void RunCalibAction(const calib::CalibAction& action, TLogBox& log, TLinkShared&
         log.Add(line);
     }
     if (action.write && !Send(*action.write, link)) {
-        ShowError(window, QString::asprintf("寄存器0x%04X未写入: 发送队列已满",
-                                            unsigned{action.write->reg}));
+        ShowError(window, QueueFullMessage(action.write->reg));
     }
 }
 
-void RunCalibCommand(QStringView button, TLinkShared& link) {
+void RunCalibCommand(QStringView button, TLinkShared& link, QWidget& window) {
     for (const calib::CommandButton& b : calib::kCommandButtons) {
         if (button == QLatin1String(b.button)) {
-            Send(calib::CommandWrite(b), link);
+            const calib::RegisterWrite w = calib::CommandWrite(b);
+            if (!Send(w, link)) {
+                ShowError(window, QueueFullMessage(w.reg));
+            }
         }
     }
 }

@@ -22,5 +22,6 @@ void RunCalibAction(const vantrel::calib::CalibAction& action, TLogBox& log, TLi
                     QWidget& window);
 
 // "打开校准", "关闭校准" and "初始化校准参数": the queued write of their
-// value to 0xBFFF, by the button's objectName.
-void RunCalibCommand(QStringView button, TLinkShared& link);
+// value to 0xBFFF, by the button's objectName; a refused write is said over
+// `window`.
+void RunCalibCommand(QStringView button, TLinkShared& link, QWidget& window);

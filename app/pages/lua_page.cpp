@@ -46,7 +46,7 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     auto* panel = new QWidget(ui.TabSheet3);
     panel_->setupUi(panel);
     // Between the slots and the output box.
-    static_cast<QBoxLayout*>(ui.TabSheet3->layout())->insertWidget(1, panel, 1);
+    ui.layout24->insertWidget(1, panel, 1);
     AddSlotButtons();
     panel_->MemoLua->setPlainText(lua::LuaEditorStartText());
     panel_->MemoLuaTemp->setPlainText(lua::ScratchStartLines().join(QLatin1Char('\n')));
@@ -54,8 +54,17 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     OpenDialog1 = new QFileDialog(&window_);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    QObject::connect(OpenDialog1, &QFileDialog::fileSelected, &window_,
-                     [this](const QString& path) { ShowFile(path); });
+    // The firmware group box runs this dialog too: only a choice this page
+    // asked for is a Lua file.
+    QObject::connect(OpenDialog1, &QFileDialog::finished, &window_, [this](int result) {
+        if (!choosing_) {
+            return;
+        }
+        choosing_ = false;
+        if (result == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+            ShowFile(OpenDialog1->selectedFiles().constFirst());
+        }
+    });
 
     // Owned by the page: the boxes outlive it while the window is torn down,
     // and a focus change then must not reach a page that is gone.
@@ -67,6 +76,9 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
     // Output comes straight from the instrument; asking the system for a
     // proxy would only start a lookup thread.
     IdUDPServer1.setProxy(QNetworkProxy::NoProxy);
+    floodQuiet_.setSingleShot(true);
+    floodQuiet_.setInterval(lua::kFloodQuietMs);
+    QObject::connect(&floodQuiet_, &QTimer::timeout, &window_, [this] { ReportDropped(); });
 }
 
 LuaPage::~LuaPage() = default;
@@ -111,6 +123,7 @@ void LuaPage::Store(settings::AppIni& ini) const {
 
 void LuaPage::ChooseFile() {
     OpenDialog1->setNameFilter(QStringLiteral("*.lua"));
+    choosing_ = true;
     // Not exec(): the dialog reports the file it was closed with.
     OpenDialog1->open();
 }

@@ -8,8 +8,10 @@
 #include <array>
 #include <memory>
 
+#include <QTimer>
 #include <QUdpSocket>
 
+#include "lua/lua_listener.h"
 #include "lua/lua_output.h"
 #include "lua/slot_markers.h"
 #include "pages/lua_out_box.h"
@@ -62,7 +64,7 @@ class LuaPage final : public TPage<Ui::TForm1> {
     void ClearOutput();
     // CheckBoxUDP777Click.
     void ListenerClicked();
-    // IdUDPServer1UDPRead: every datagram waiting on the listener.
+    // IdUDPServer1UDPRead: one turn of reading the listener.
     void ReadDatagrams();
 
     void LogLine(vantrel::LogTarget target, const QString& text) override;
@@ -77,13 +79,17 @@ class LuaPage final : public TPage<Ui::TForm1> {
     void SendLuaText(const QString& text);
     void ShowMessage(const QString& text);
     void ShowLuaOutput(QByteArrayView datagram);
+    void ReportDropped();
 
     std::unique_ptr<Ui::TLuaPanel> panel_;
     std::array<QPushButton*, vantrel::lua::kLuaSlotCount> slotButtons_{};
     QFileDialog* OpenDialog1 = nullptr;
+    bool choosing_ = false;  // OpenDialog1 is open for "打开文件" of this page
     std::unique_ptr<TFocusInFilter> memoEnter_;
     TLuaOutBox out_;
     QUdpSocket IdUDPServer1;
     int listenPort_ = 777;
     vantrel::lua::LuaOutputLines lines_;  // the listener's line state
+    vantrel::lua::ListenerTurns turns_;
+    QTimer floodQuiet_;  // runs from the last datagram dropped to the flood's line
 };

@@ -1,13 +1,18 @@
 // The Lua page's output box and the listener for what Lua programs print.
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QNetworkDatagram>
 
 #include "lua/lua_listener.h"
 #include "pages/lua_page.h"
 #include "ui_lua_page.h"
 
 namespace lua = vantrel::lua;
+
+namespace {
+
+constexpr int kReceiveBufferBytes = 1 << 20;
+
+}  // namespace
 
 void LuaPage::ClearOutput() {
     out_.Clear();
@@ -17,6 +22,7 @@ void LuaPage::ListenerClicked() {
     QCheckBox* box = panel_->CheckBoxUDP777;
     if (!box->isChecked()) {
         IdUDPServer1.close();
+        ReportDropped();
         out_.AddLine(lua::ListenerClosedLine(listenPort_));
         return;
     }
@@ -36,14 +42,26 @@ void LuaPage::ListenerClicked() {
         ShowMessage(message);
         return;
     }
+    // The system keeps only some 256 datagrams by default: output printed
+    // while this thread is busy elsewhere would be lost before it is read.
+    IdUDPServer1.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                 kReceiveBufferBytes);
     out_.AddLine(lua::ListenerOpenedLine(listenPort_));
 }
 
 void LuaPage::ReadDatagrams() {
-    while (IdUDPServer1.hasPendingDatagrams()) {
-        // Bytes beyond the first 4096 of a datagram are dropped.
-        const QNetworkDatagram datagram = IdUDPServer1.receiveDatagram(lua::kMaxOutputDatagram);
-        ShowLuaOutput(datagram.data());
+    // What is left waiting raises the socket's read event again on the next
+    // turn of the event loop.
+    lua::UdpDatagramSource source(IdUDPServer1);
+    if (turns_.Turn(source, [this](QByteArrayView datagram) { ShowLuaOutput(datagram); })) {
+        floodQuiet_.start();
+    }
+}
+
+void LuaPage::ReportDropped() {
+    floodQuiet_.stop();
+    if (const int dropped = turns_.TakeDropped(); dropped > 0) {
+        out_.AddLine(lua::DroppedDatagramsLine(listenPort_, dropped));
     }
 }
 

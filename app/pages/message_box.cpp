@@ -7,3 +7,7 @@ void OpenMessageBox(QWidget& window, QMessageBox::Icon icon, const QString& name
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+QString QueueFullMessage(std::uint16_t reg) {
+    return QString::asprintf("寄存器0x%04X未写入: 发送队列已满", unsigned{reg});
+}

@@ -3,6 +3,8 @@
 // it, and the communication thread waits while a report is being handed over.
 #pragma once
 
+#include <cstdint>
+
 #include <QMessageBox>
 
 class QString;
@@ -12,3 +14,7 @@ class QWidget;
 // object name, by which tests find it.
 void OpenMessageBox(QWidget& window, QMessageBox::Icon icon, const QString& name,
                     const QString& text);
+
+// What the box says when the link refused a write of `reg` because too many
+// writes already wait for the instrument.
+QString QueueFullMessage(std::uint16_t reg);

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "link_shared.h"
@@ -41,6 +42,10 @@ std::vector<QPushButton*> AddValueButtons(QWidget* area, const QStringList& capt
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], area);
         b->setObjectName(prefix + QString::number(i + 1));
+        // As narrow as the caption allows: the style's usual minimum width of
+        // a button would make the eight columns wider than the page.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(captions[i]) +
+                           2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin));
         grid->addWidget(b, i / kValueButtonColumns, i % kValueButtonColumns);
         buttons.push_back(b);
     }
@@ -106,17 +111,23 @@ outputs::GeneratorSettings OutputsPage::WaveSettings() const {
     return s;
 }
 
-void OutputsPage::SendWave(outputs::GeneratorEvent event) {
+bool OutputsPage::SendWave(outputs::GeneratorEvent event) {
     const outputs::GeneratorBlock block = wave_.Handle(event, WaveSettings());
     if (!block.error.isEmpty()) {
         ShowError(block.error);
-        return;
+        return false;
     }
-    if (block.words) {
-        link_.inbox.SendWriteRegisters(reg::kGeneratorBlock, *block.words);
+    if (!block.words) {
+        return true;
     }
+    if (!link_.inbox.SendWriteRegisters(reg::kGeneratorBlock, *block.words)) {
+        ShowError(QueueFullMessage(reg::kGeneratorBlock));
+        return false;
+    }
+    wave_.Sent(*block.words);
     parts_->LabelDacState->setProperty("Tag", wave_.IsOn() ? 1 : 0);
     parts_->LabelDacState->setText(wave_.Caption());
+    return true;
 }
 
 void OutputsPage::StartWaveOutput() {
@@ -128,7 +139,16 @@ void OutputsPage::StopWaveOutput() {
 }
 
 void OutputsPage::WaveBoxChanged() {
+    boxTextReported_ = false;
     SendWave(outputs::GeneratorEvent::BoxChanged);
+}
+
+void OutputsPage::WaveBoxDone() {
+    // One Enter in a combo box's edit ends the editing twice, and leaving
+    // the box afterwards once more: what the user typed is reported once.
+    if (!boxTextReported_) {
+        boxTextReported_ = !SendWave(outputs::GeneratorEvent::BoxDone);
+    }
 }
 
 // ---- DC outputs and TVCC ----------------------------------------------------
@@ -136,8 +156,9 @@ void OutputsPage::WaveBoxChanged() {
 void OutputsPage::QueueWrite(const outputs::OutputWrite& write) {
     if (!write.error.isEmpty()) {
         ShowError(write.error);
-    } else if (write.write) {
-        link_.inbox.QueueWriteRegister(write.write->reg, write.write->value);
+    } else if (write.write &&
+               !link_.inbox.QueueWriteRegister(write.write->reg, write.write->value)) {
+        ShowError(QueueFullMessage(write.write->reg));
     }
 }
 
@@ -171,10 +192,11 @@ void OutputsPage::TvccSelected() {
 
 void OutputsPage::SetClock() {
     const outputs::ClockWords words = outputs::ClockWordsFor(localClock_());
-    // The report is asked for before the write is queued: the link may take
-    // the task and see its acknowledgement before this handler goes on.
-    link_.inbox.SetReportWriteOk();
-    link_.inbox.QueueWriteRegisters(reg::kClock, words);
+    // The write carries its own report of the acknowledgement.
+    if (!link_.inbox.QueueWriteRegisters(reg::kClock, words, true)) {
+        ShowError(QueueFullMessage(reg::kClock));
+        return;
+    }
     luaOut_.AddLine(QStringLiteral("同步时钟"));
 }
 

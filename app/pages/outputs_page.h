@@ -34,10 +34,12 @@ class OutputsPage final : public TPage<Ui::TForm1> {
     // Start-up: the generator's lists and labels; sends nothing.
     void InitWaveLists();
 
-    // "开始输出" / "停止输出" / a change of any of the six generator boxes.
+    // "开始输出" / "停止输出" / a change of any of the six generator boxes /
+    // Enter in one of them or the focus leaving it.
     void StartWaveOutput();
     void StopWaveOutput();
     void WaveBoxChanged();
+    void WaveBoxDone();
 
     // A value button copies its caption into the edit and writes it; "输出"
     // writes the edit's text.
@@ -59,7 +61,8 @@ class OutputsPage final : public TPage<Ui::TForm1> {
     const std::vector<QPushButton*>& DcCurrButtons() const { return currButtons_; }
 
   private:
-    void SendWave(vantrel::outputs::GeneratorEvent event);
+    // False when a message was shown instead.
+    bool SendWave(vantrel::outputs::GeneratorEvent event);
     vantrel::outputs::GeneratorSettings WaveSettings() const;
     void QueueWrite(const vantrel::outputs::OutputWrite& write);
     void ShowError(const QString& text);
@@ -69,5 +72,7 @@ class OutputsPage final : public TPage<Ui::TForm1> {
     std::vector<QPushButton*> voltButtons_;
     std::vector<QPushButton*> currButtons_;
     vantrel::outputs::WaveOutput wave_;
+    // The boxes' text since their last change was found unusable and said so.
+    bool boxTextReported_ = false;
     std::function<QDateTime()> localClock_ = [] { return QDateTime::currentDateTime(); };
 };

@@ -52,9 +52,16 @@ void UpgradePage::OpenFile() {
 
 void UpgradePage::LoadFile(const QString& path) {
     const upgrade::LoadResult result = file_.Load(path);
+    if (result == upgrade::LoadResult::Loaded) {
+        // The dialog is shared with the Lua page: say which file is the image.
+        log_.Add(QStringLiteral("已打开固件文件：%1，%2字节")
+                     .arg(file_.Image().fileName)
+                     .arg(file_.Image().Size()));
+        return;
+    }
     const QString message = upgrade::LoadMessage(result);
     if (message.isEmpty()) {
-        return;  // loaded, or a file that cannot be opened: silently
+        return;  // a file that cannot be opened: silently
     }
     OpenMessageBox(window_, QMessageBox::Information, QStringLiteral("UpgradeFileBox"), message);
 }

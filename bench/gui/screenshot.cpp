@@ -1,12 +1,14 @@
-// Takes the picture of the main window for the docs: the program connected
-// to a virtual instrument over loopback UDP, automatic refresh on.
+// Takes the pictures of the windows for the docs: the program connected to a
+// virtual instrument over loopback UDP, automatic refresh on, the main window
+// at its start size, one picture per page, and the calibration window.
 //
-//   gui_screenshot OUT.png [PORT]
+//   gui_screenshot OUT_DIR [PORT]
 //
 // Run it under a real X server (xvfb-run) so that the fonts and the window
 // frame are those a user sees.
 
 #include <cstdio>
+#include <iterator>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,19 +20,37 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
 
+namespace {
+
+int Save(QWidget& window, const QString& path) {
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "%s not written\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("saved: %s (%dx%d)\n", qPrintable(path), window.width(), window.height());
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_screenshot OUT.png [PORT]\n");
+        std::fprintf(stderr, "usage: gui_screenshot OUT_DIR [PORT]\n");
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
     const QString port = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("31990");
 
     QProcess sim;
@@ -69,18 +89,35 @@ int main(int argc, char* argv[]) {
 
         int plotted = 0;
         QObject::connect(&form1, &TForm1::CapturePlotted, [&plotted] { ++plotted; });
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 1500) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto runFor = [](int ms) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+        };
+        runFor(1500);
+        status = plotted > 0 ? 0 : 1;
+        if (status != 0) {
+            std::fprintf(stderr, "no capture plotted\n");
         }
-        if (plotted > 0 && form1.grab().save(out)) {
-            std::printf("captures_plotted: %d\nsaved: %s\n", plotted, qPrintable(out));
-            status = 0;
-        } else {
-            std::fprintf(stderr, "no capture plotted (%d) or %s not written\n", plotted,
-                         qPrintable(out));
+        // File names by page, in the order of the tabs.
+        const char* const pages[] = {"scope", "logic", "lua", "system"};
+        auto* tabs = form1.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        for (int i = 0; status == 0 && i < tabs->count() && i < int(std::size(pages)); ++i) {
+            tabs->setCurrentIndex(i);
+            runFor(300);
+            status = Save(
+                form1,
+                out.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(pages[i]))));
         }
+        if (status == 0) {
+            tabs->setCurrentIndex(0);
+            form1.findChild<QPushButton*>(QStringLiteral("Button20"))->click();
+            runFor(300);
+            status = Save(formCalib, out.filePath(QStringLiteral("screenshot-calib.png")));
+        }
+        std::printf("captures_plotted: %d\n", plotted);
     }
     sim.terminate();
     sim.waitForFinished(2000);

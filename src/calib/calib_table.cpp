@@ -71,22 +71,41 @@ RegisterWrite ChannelRangesWrite(const CalibBlock& block) {
                          std::vector<std::uint16_t>(words.begin(), words.begin() + kChannelWords));
 }
 
-QStringList CalibTableCopy::Accept(const CalibBlock& block) {
+CalibAction CalibTableCopy::Accept(const CalibBlock& block) {
     block_ = block;
-    read_ = true;
-    return CalibReadout(block_);
+    CalibAction a;
+    a.log = CalibReadout(block_);
+    if (copyWaiting_ && !passOneRead_) {
+        copyWaiting_ = false;
+        a.log << QStringLiteral("复制X1档位的校准参数到其他档位");
+        block_ = WithRangesFromRangeOne(block_);
+        a.write = ChannelRangesWrite(block_);
+    }
+    return a;
 }
 
-CalibAction CalibTableCopy::CopyToOtherRanges() {
-    CalibAction a;
-    if (!read_) {
-        a.log << QStringLiteral("尚未读校准参数, 请先点击\"读校准参数\"再复制到其他量程");
-        return a;
+void CalibTableCopy::RequestCopy() {
+    // A second press while one waits changes nothing: the same copy, the
+    // same read still to come.
+    if (!copyWaiting_) {
+        passOneRead_ = readOut_;
     }
-    a.log << QStringLiteral("复制X1档位的校准参数到其他档位");
-    block_ = WithRangesFromRangeOne(block_);
-    a.write = ChannelRangesWrite(block_);
-    return a;
+    copyWaiting_ = true;
+    readOut_ = true;
+}
+
+ReadEnd CalibTableCopy::ReadEnded() {
+    readOut_ = false;
+    if (!copyWaiting_) {
+        return {};
+    }
+    if (passOneRead_) {
+        passOneRead_ = false;
+        readOut_ = true;
+        return {{}, true};
+    }
+    copyWaiting_ = false;
+    return {{QStringLiteral("未读到校准参数, 没有复制到其他量程")}, false};
 }
 
 RegisterWrite CommandWrite(const CommandButton& button) {

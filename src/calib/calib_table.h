@@ -31,23 +31,49 @@ CalibBlock WithRangesFromRangeOne(const CalibBlock& block);
 // The 128 words of the CH1 and CH2 ranges, for 0xC000.
 RegisterWrite ChannelRangesWrite(const CalibBlock& block);
 
+// How a read of the table ended for a waiting copy: the lines to log, and
+// whether the table must be read again.
+struct ReadEnd {
+    QStringList log;
+    bool readAgain = false;
+};
+
+// "复制到其他量程" copies the instrument's range 1 as it is at the press,
+// not as last read: a point written after the readout would otherwise be put
+// back to its old value. The copy therefore waits for a read of the whole
+// table, which the caller queues behind every point write queued before it,
+// and is done when that block is accepted.
+//
+// A readout asked for earlier may still be on its way then: its block can
+// predate a point written since. So a copy pressed while a read is out lets
+// the next block pass as a readout only and, when that read ends, has the
+// table read once more. Reads end in the order they were asked for, and a
+// read queued while another waits untaken replaces it, so the block of that
+// second read is one asked for after every point.
 class CalibTableCopy {
   public:
-    // A block the instrument sent replaces the copy; the lines to print.
-    QStringList Accept(const CalibBlock& block);
+    // A block the instrument sent replaces the copy: the readout to print,
+    // then, when a copy waits for this block, its line and its write.
+    CalibAction Accept(const CalibBlock& block);
 
-    bool HasBlock() const { return read_; }
     // All zero until a block has been read.
     const CalibBlock& Block() const { return block_; }
 
-    // "复制到其他量程". Until a block has been read the copy holds nothing
-    // of the instrument's, and writing it would overwrite its calibration
-    // of both channels with zeros: refused with a log line then.
-    CalibAction CopyToOtherRanges();
+    // "读校准参数" queued a read.
+    void ReadQueued() { readOut_ = true; }
+    // The press of "复制到其他量程"; the caller queues the read.
+    void RequestCopy();
+    // A read of the table ended, answered or not; it comes after its block.
+    // A copy pressed while that read was out has the table read again; one
+    // whose own read brought no table (no answer, or not the table) is
+    // dropped with a line.
+    ReadEnd ReadEnded();
 
   private:
     CalibBlock block_{};
-    bool read_ = false;
+    bool readOut_ = false;  // a read asked for has not ended yet
+    bool copyWaiting_ = false;
+    bool passOneRead_ = false;  // the next read to end was asked for before the copy
 };
 
 struct CommandButton {

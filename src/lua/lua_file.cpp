@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "link/text_codec.h"
+
 namespace vantrel::lua {
 
 LuaFile ReadLuaFile(const QString& path) {
@@ -36,8 +38,7 @@ QString LuaFileText(const QByteArray& bytes) {
         QStringDecoder decoder(*marked);
         return decoder.decode(bytes);
     }
-    QStringDecoder decoder("GBK");
-    return decoder.decode(bytes);
+    return FromUtf8OrGbk(bytes);
 }
 
 QString LuaFileMessage(LuaFileStatus status) {

@@ -18,9 +18,9 @@ struct LuaFile {
 
 LuaFile ReadLuaFile(const QString& path);
 
-// The file as its editor box shows it: GBK, unless a byte-order mark says
-// otherwise (a file saved as UTF-8 or UTF-16 by an editor). The whole file,
-// a zero byte included.
+// The file as its editor box shows it: by its byte-order mark when it has
+// one (UTF-8 or UTF-16), else UTF-8 when it is valid UTF-8 (an editor's
+// default today), else GBK. The whole file, a zero byte included.
 QString LuaFileText(const QByteArray& bytes);
 
 // The message the program shows for a refused file ("文件打开失败",

@@ -1,5 +1,11 @@
 #include "lua/lua_listener.h"
 
+#include <utility>
+
+#include <QUdpSocket>
+
+#include "lua/lua_output.h"
+
 namespace vantrel::lua {
 
 QString ListenerCaption(int port) {
@@ -28,6 +34,44 @@ QString ListenFailureMessage(int port, const QString& platformError, bool access
                     .arg(program);
     }
     return text;
+}
+
+bool UdpDatagramSource::HasPendingDatagram() {
+    return socket_.hasPendingDatagrams();
+}
+
+QByteArray UdpDatagramSource::ReadDatagram(qsizetype maxSize) {
+    QByteArray bytes(maxSize, Qt::Uninitialized);
+    const qint64 got = socket_.readDatagram(bytes.data(), maxSize);
+    bytes.truncate(got < 0 ? 0 : got);
+    return bytes;
+}
+
+void UdpDatagramSource::DropDatagram() {
+    // A datagram read into too small a buffer loses the rest of it.
+    char first = 0;
+    socket_.readDatagram(&first, 1);
+}
+
+bool ListenerTurns::Turn(DatagramSource& source, const std::function<void(QByteArrayView)>& show) {
+    for (int i = 0; i < shownPerTurn_ && source.HasPendingDatagram(); ++i) {
+        show(source.ReadDatagram(kMaxOutputDatagram));
+    }
+    int dropped = 0;
+    while (dropped < droppedPerTurn_ && source.HasPendingDatagram()) {
+        source.DropDatagram();
+        ++dropped;
+    }
+    dropped_ += dropped;
+    return dropped > 0;
+}
+
+int ListenerTurns::TakeDropped() {
+    return std::exchange(dropped_, 0);
+}
+
+QString DroppedDatagramsLine(int port, int count) {
+    return QStringLiteral("UDP %1监听端口：数据来得过快，%2个数据报未显示").arg(port).arg(count);
 }
 
 }  // namespace vantrel::lua

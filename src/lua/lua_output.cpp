@@ -53,9 +53,9 @@ std::vector<LuaOutputEdit> LuaOutputLines::Feed(QByteArrayView datagram, bool bo
     const qsizetype zero = bytes.indexOf('\0');
     const qsizetype textEnd = zero < 0 ? count : zero;
     const auto textFrom = [&](qsizetype from) {
+        // A program saved as UTF-8 prints its strings as UTF-8.
         return from >= textEnd ? QString()
-                               : FromInstrumentText(bytes.constData() + from,
-                                                    static_cast<std::size_t>(textEnd - from));
+                               : FromUtf8OrGbk(QByteArrayView(bytes).sliced(from, textEnd - from));
     };
 
     std::vector<LuaOutputEdit> edits;

@@ -12,7 +12,7 @@ constexpr std::int64_t kS16Min = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kS16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t kS32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kS32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kU16Max = std::numeric_limits<std::uint16_t>::max();
+constexpr std::int64_t kDutyMax = 100;  // percent
 constexpr std::int64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
 struct Field {
@@ -57,7 +57,7 @@ GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& s, bool run) {
     const Field amplitude = ReadBox(s.amplitude, QStringLiteral("幅度Vpp(mV)"), kS32Min, kS32Max);
     const Field offset = ReadBox(s.offset, QStringLiteral("直流偏移(mV)"), kS32Min, kS32Max);
     const Field frequency = ReadBox(s.frequency, QStringLiteral("频率(Hz)"), 0, kU32Max);
-    const Field duty = ReadBox(s.duty, QStringLiteral("占空比"), 0, kU16Max);
+    const Field duty = ReadBox(s.duty, QStringLiteral("占空比"), 0, kDutyMax);
     const Field count = ReadCount(s.count);
     for (const Field* f : {&amplitude, &offset, &frequency, &duty, &count}) {
         if (!f->value) {
@@ -102,18 +102,37 @@ std::optional<int> WaveTypeIndexForName(const QString& name) {
     return std::nullopt;
 }
 
-GeneratorBlock WaveOutput::Handle(GeneratorEvent event, const GeneratorSettings& settings) {
-    if (event == GeneratorEvent::BoxChanged && !on_) {
+GeneratorBlock WaveOutput::Handle(GeneratorEvent event, const GeneratorSettings& settings) const {
+    const bool boxEvent = event == GeneratorEvent::BoxChanged || event == GeneratorEvent::BoxDone;
+    if (boxEvent && !on_) {
         return {};
     }
     const bool run = event != GeneratorEvent::Stop;
     GeneratorBlock block = BuildGeneratorBlock(settings, run);
-    if (!block.words || event == GeneratorEvent::BoxChanged) {
-        return block;
+    switch (event) {
+        case GeneratorEvent::Start:
+            return block;
+        case GeneratorEvent::Stop:
+            if (!block.words) {
+                GeneratorWords words = lastSent_;
+                words[reg::kGenRunFlag - reg::kGeneratorBlock] = 0;
+                return {words, {}};
+            }
+            return block;
+        case GeneratorEvent::BoxChanged:
+            // Half-typed: quiet until the user is done with the box.
+            return block.words ? block : GeneratorBlock{};
+        case GeneratorEvent::BoxDone:
+            // The last keystroke sent what can be sent; only the message is left.
+            return block.words ? GeneratorBlock{} : block;
     }
-    on_ = run;
-    caption_ = run ? QStringLiteral("输出已打开") : QStringLiteral("输出已关闭");
-    return block;
+    return {};
+}
+
+void WaveOutput::Sent(const GeneratorWords& words) {
+    lastSent_ = words;
+    on_ = words[reg::kGenRunFlag - reg::kGeneratorBlock] != 0;
+    caption_ = on_ ? QStringLiteral("输出已打开") : QStringLiteral("输出已关闭");
 }
 
 }  // namespace vantrel::outputs

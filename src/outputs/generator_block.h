@@ -35,22 +35,33 @@ struct GeneratorBlock {
 };
 
 // A level outside signed 16 bits, a frequency or count outside unsigned 32
-// bits and a duty outside unsigned 16 bits are refused: their lower bits
-// would drive the output somewhere the user never asked for.
+// bits and a duty above 100 % are refused: their lower bits would drive the
+// output somewhere the user never asked for.
 GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& settings, bool run);
 
 // The index of a wave type named "none", "sine", "square" or "triangle".
 std::optional<int> WaveTypeIndexForName(const QString& name);
 
-enum class GeneratorEvent { Start, Stop, BoxChanged };
+// BoxChanged is every keystroke or chosen item; BoxDone is Enter in a box
+// or the focus leaving it.
+enum class GeneratorEvent { Start, Stop, BoxChanged, BoxDone };
 
 // The output state kept with the state label: "开始输出" turns it on and
 // sends with run flag 1, "停止输出" turns it off and sends the same settings
 // with run flag 0, and a change of any box re-sends only while it is on.
-// A refused block leaves the state and the caption as they were.
+//
+// Stopping never fails for a box the user is still typing into: with a box
+// that cannot be sent, "停止输出" sends the block last sent with run flag 0.
+// While on, a keystroke that leaves a box without a usable number (a lone
+// minus sign, an emptied box) sends nothing and says nothing; the message
+// comes when the user is done with the box and it still cannot be sent.
 class WaveOutput {
   public:
-    GeneratorBlock Handle(GeneratorEvent event, const GeneratorSettings& settings);
+    // What `event` sends, if anything, or the message shown instead. The
+    // state changes only when the block is handed to Sent.
+    GeneratorBlock Handle(GeneratorEvent event, const GeneratorSettings& settings) const;
+    // The link took `words`: the state follows their run flag.
+    void Sent(const GeneratorWords& words);
     bool IsOn() const { return on_; }
     // The state label's text.
     const QString& Caption() const { return caption_; }
@@ -58,6 +69,8 @@ class WaveOutput {
   private:
     bool on_ = false;
     QString caption_ = QStringLiteral("输出关闭");
+    // Before any block was sent a stop still needs one: no wave, levels 0.
+    GeneratorWords lastSent_{1};
 };
 
 }  // namespace vantrel::outputs

@@ -14,17 +14,13 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include "link/text_codec.h"
+
 namespace vantrel::settings {
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 constexpr const char* kGbk = "GBK";
-
-bool IsUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);  // decodes only when taken as a QString
-    return !decoder.hasError();
-}
 
 QString Decode(QByteArrayView bytes, IniEncoding encoding) {
     if (encoding == IniEncoding::Utf8) {
@@ -126,7 +122,7 @@ IniDocument IniDocument::FromBytes(const QByteArray& bytes) {
     Impl& d = *doc.impl_;
     d.bom = bytes.startsWith(kUtf8Bom);
     const QByteArray body = d.bom ? bytes.sliced(kUtf8Bom.size()) : bytes;
-    d.encoding = IsUtf8(body) ? IniEncoding::Utf8 : IniEncoding::Gbk;
+    d.encoding = IsValidUtf8(body) ? IniEncoding::Utf8 : IniEncoding::Gbk;
     const qsizetype firstBreak = body.indexOf('\n');
     d.crlf = firstBreak > 0 && body[firstBreak - 1] == '\r';
     const qsizetype tail = TailStart(body);
@@ -181,7 +177,7 @@ void IniDocument::SetValue(const char* section, const char* key, const QString& 
     // becomes UTF-8 instead.
     if (impl_->encoding == IniEncoding::Gbk) {
         const QByteArray written = ToBytes();
-        if (IsUtf8(written)) {
+        if (IsValidUtf8(written)) {
             ConvertToUtf8();
         }
     }

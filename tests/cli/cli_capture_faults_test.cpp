@@ -1,5 +1,6 @@
 // capture when the network loses, delays, duplicates or cuts replies, and
-// its progress line. The simulators and relays take any free port.
+// its progress line; writes whose acknowledgement comes back otherwise. The
+// simulators and relays take any free port.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -39,6 +40,57 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
                          .arg(sim.UdpPort()));
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
+}
+
+// Each try of the capture loses another reply: the reason names the
+// request of each try, not only that of the last.
+TEST(CliOverUdp, CaptureGivenUpNamesTheUnansweredRequestOfEachTry) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    // Replies 0 and 1 answer the set-up writes. Try 1: 2 the capture start,
+    // 3 the first CH1 block. Try 2: 4 the start, 5 and 6 CH1 blocks. Try 3:
+    // 7 the start. Try 4: 8 the start, 9..12 CH1, 13 the first CH2 block.
+    const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()), {3, 6, 7, 13});
+    ASSERT_TRUE(relay.Running());
+    const CliRun r = RunCli({QStringLiteral("--udp"), Udp(relay.Port()), QStringLiteral("capture"),
+                             QStringLiteral("--count"), QStringLiteral("2")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("no good reply from 127.0.0.1:%1 to 0x2000, 0x2001, 0x021C, "
+                                    "0x4000 in capture 1 (4 tries, in that order): run given up\n")
+                         .arg(relay.Port()));
+    EXPECT_EQ(relay.Dropped(), 4);
+}
+
+// An acknowledgement that names another value or count is told as such,
+// not as no answer at all.
+TEST(CliOverUdp, AnAcknowledgementThatDoesNotMatchIsTold) {
+    Sim sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
+    const struct {
+        QStringList command;
+        const char* reason;
+    } cases[] = {
+        {{QStringLiteral("write"), QStringLiteral("0x0140"), QStringLiteral("1")},
+         "06H 0x0140 = 0x0001 written, 06H 0x0140 = 0x0000 acknowledged"},
+        {{QStringLiteral("write"), QStringLiteral("0x0140"), QStringLiteral("1"),
+          QStringLiteral("0")},
+         "10H 0x0140 count 2 written, 10H 0x0140 count 3 acknowledged"},
+        {{QStringLiteral("coils"), QStringLiteral("3"), QStringLiteral("1")},
+         "0FH 0x0003 count 1 written, 0FH 0x0003 count 0 acknowledged"},
+    };
+    for (const auto& c : cases) {
+        const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()),
+                               std::map<int, ReplyFault>{{0, ReplyFault::Altered}});
+        ASSERT_TRUE(relay.Running());
+        const CliRun r =
+            RunCli(QStringList{QStringLiteral("--udp"), Udp(relay.Port())} + c.command);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  QStringLiteral("the acknowledgement from 127.0.0.1:%1 does not match: %2\n")
+                      .arg(relay.Port())
+                      .arg(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
 }
 
 // The first reply (to the depth write) is lost: the write goes out again.

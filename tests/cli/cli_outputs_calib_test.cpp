@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "cli_process.h"
+#include "lossy_relay.h"
 
 namespace {
 
@@ -206,7 +207,8 @@ TEST(CliOutputsOverSerial, GeneratorDcAndTvccShowOnTheInstrument) {
     CheckOutputs(TargetFor(sim.UdpPort(), tty));
 }
 
-// Refused values and malformed command lines never reach the instrument.
+// Values out of range and malformed command lines are usage errors with
+// the reason, and never reach the instrument.
 TEST(CliOutputs, RefusedAndMalformedValuesSendNothing) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
@@ -215,30 +217,35 @@ TEST(CliOutputs, RefusedAndMalformedValuesSendNothing) {
     const Target target = TargetFor(sim.UdpPort(), {});
     const QString gen = QStringLiteral("gen");
     const QString start = QStringLiteral("start");
+    const QString dc = QStringLiteral("dc");
+    const QString volt = QStringLiteral("volt");
     const struct {
         QStringList command;
-        const char* reason;  // what stderr starts with, for a refusal
+        const char* reason;  // the first line of stderr
     } refused[] = {
-        {{QStringLiteral("dc"), QStringLiteral("volt"), QStringLiteral("40000")},
-         "直流电压（mV）：40000 超出范围（-32768 到 32767），未发送"},
-        {{QStringLiteral("dc"), QStringLiteral("volt"), QStringLiteral("-32769")},
-         "直流电压（mV）：-32769 超出范围"},
-        {{QStringLiteral("dc"), QStringLiteral("curr"), QStringLiteral("65536")},
-         "直流电流（uA）：65536 超出范围（0 到 65535）"},
-        {{QStringLiteral("dc"), QStringLiteral("curr"), QStringLiteral("-1")},
-         "直流电流（uA）：-1 超出范围"},
+        {{dc, volt, QStringLiteral("32768")}, "MV: 32768 is out of range -32768..32767"},
+        {{dc, volt, QStringLiteral("-32769")}, "MV: -32769 is out of range -32768..32767"},
+        {{dc, volt, QStringLiteral(" 5")}, "MV: ' 5' is not a number"},
+        {{dc, volt, QStringLiteral("+5")}, "MV: '+5' is not a number"},
+        {{dc, QStringLiteral("curr"), QStringLiteral("65536")},
+         "UA: 65536 is out of range 0..65535"},
+        {{dc, QStringLiteral("curr"), QStringLiteral("-1")}, "UA: -1 is out of range 0..65535"},
         {{gen, start, QStringLiteral("--vpp"), QStringLiteral("70000")},
-         "输出电平超出范围：低电平 -35000 mV、高电平 35000 mV"},
+         "--vpp: 70000 is out of range 0..65535"},
         {{gen, start, QStringLiteral("--offset"), QStringLiteral("30000")},
-         "输出电平超出范围：低电平 25000 mV、高电平 35000 mV"},
-        {{gen, start, QStringLiteral("--freq"), QStringLiteral("4294967296")}, "频率(Hz)："},
-        {{gen, start, QStringLiteral("--duty"), QStringLiteral("65536")}, "占空比："},
-        {{gen, start, QStringLiteral("--count"), QStringLiteral("-1")}, "波形个数："},
+         "输出电平超出范围：低电平 25000 mV、高电平 35000 mV，须在 -32768 到 32767 mV 之间"},
+        {{gen, start, QStringLiteral("--freq"), QStringLiteral("4294967296")},
+         "--freq: 4294967296 is out of range 0..4294967295"},
+        {{gen, start, QStringLiteral("--duty"), QStringLiteral("101")},
+         "--duty: 101 is out of range 0..100"},
+        {{gen, start, QStringLiteral("--count"), QStringLiteral("-1")},
+         "--count: -1 is out of range 0..4294967295"},
     };
     for (const auto& c : refused) {
         const CliRun r = target.Run(c.command);
-        EXPECT_EQ(r.exitCode, 1) << c.command.join(' ').toStdString();
-        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 2) << c.command.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("vantrel-cli: ") + QString::fromUtf8(c.reason)))
+            << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     const QList<QStringList> malformed = {
@@ -431,6 +438,59 @@ TEST(CliCalibOverUdp, FailedLoadLeavesCalibrationModeOff) {
         << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(target.Register("0xBFFF"), QStringLiteral("0x0000"));
+}
+
+// Lost acknowledgements on the way back from an instrument that did get the
+// writes: once the switch to calibration mode was sent, the load switches it
+// off again on every way out and says how it left the table and the mode.
+TEST(CliCalibOverUdp, LoadSwitchesCalibrationModeOffOnEveryWayOut) {
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("unit.calib"));
+    Sim sim;
+    ASSERT_TRUE(sim.Start(SimArgs(0, {})));
+    const Target direct = TargetFor(sim.UdpPort(), {});
+    WritePoints(direct);
+    ASSERT_EQ(direct.Run({QStringLiteral("calib"), QStringLiteral("save"), backup}).exitCode, 0);
+    const QString saved = Dump(direct);
+    // Replies to the load: 0 the CPU id, 1 mode on, 2 and 3 the table,
+    // 4 the read-back, 5 and later mode off.
+    const struct {
+        const char* name;
+        std::set<int> lost;
+        int exitCode;
+        const char* out;
+        const char* errEnd;  // the last line of stderr; empty: nothing there
+    } cases[] = {
+        {"mode on",
+         {1},
+         1,
+         "",
+         "the table was not restored; calibration mode off (0xBFFF = 0) acknowledged\n"},
+        {"mode off once", {5}, 0, "restored 232 registers and read them back\n", ""},
+        {"mode off always",
+         {5, 6, 7},
+         1,
+         "",
+         "the table was restored and read back; calibration mode off (0xBFFF = 0) not "
+         "acknowledged: the instrument may still be in calibration mode\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(direct.Run({QStringLiteral("calib"), QStringLiteral("reset")}).exitCode, 0);
+        const vantrel::cli_test::LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()), c.lost);
+        ASSERT_TRUE(relay.Running());
+        const CliRun r = TargetFor(relay.Port(), {})
+                             .Run({QStringLiteral("calib"), QStringLiteral("load"), backup});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out)) << c.name;
+        const QString errEnd = QString::fromUtf8(c.errEnd);
+        EXPECT_TRUE(errEnd.isEmpty() ? r.err.isEmpty() : r.err.endsWith(errEnd))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(relay.Dropped(), static_cast<int>(c.lost.size())) << c.name;
+        EXPECT_EQ(direct.Register("0xBFFF"), QStringLiteral("0x0000")) << c.name;
+        if (c.lost != std::set<int>{1}) {
+            EXPECT_EQ(Dump(direct), saved) << c.name;
+        }
+    }
 }
 
 TEST(CliOutputsHelp, EachNewCommandHasItsHelp) {

@@ -489,6 +489,11 @@ TEST(CliErrors, MalformedCommandLinesAreUsageErrors) {
 
 // The reason names what is wrong, so that a new user can put it right.
 TEST(CliErrors, UsageReasonsPointAtTheMistake) {
+    QStringList tooMany = {QStringLiteral("--udp"), Udp(27999), QStringLiteral("write"),
+                           QStringLiteral("0x0100")};
+    for (int i = 0; i < 1020; ++i) {
+        tooMany << QStringLiteral("0");
+    }
     const struct {
         QStringList args;
         const char* reason;
@@ -528,6 +533,23 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
          "vantrel-cli: --csv is given more than once\n"},
         {{QStringLiteral("--udp"), QStringLiteral("name.invalid:30010"), QStringLiteral("meters")},
          "vantrel-cli: cannot find an IPv4 address for host 'name.invalid'\n"},
+        // Counts that no request can carry are out of range as well.
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral("0xFFFF"),
+          QStringLiteral("2")},
+         "vantrel-cli: COUNT from 0xFFFF: 2 is out of range 1..1\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("read"), QStringLiteral(" 8"),
+          QStringLiteral("2")},
+         "vantrel-cli: REG: ' 8' is not a number (decimal, or hexadecimal with 0x)\n"},
+        {tooMany, "vantrel-cli: 1020 VALUEs are out of range 1..1019 for one request\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("write"), QStringLiteral("0xFFFE"),
+          QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+         "vantrel-cli: 3 VALUEs from 0xFFFE are out of range 1..2: the last is 0xFFFF\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("coils"), QStringLiteral("65535"),
+          QStringLiteral("1"), QStringLiteral("0")},
+         "vantrel-cli: 2 BITs from 0xFFFF are out of range 1..1: the last is 0xFFFF\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("upgrade"),
+          QStringLiteral("firmware.bin")},
+         "vantrel-cli: 升级固件，需要选择USB通信接口: upgrade runs over --serial PATH only\n"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -538,24 +560,15 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
 
 TEST(CliErrors, RefusedRequestsAreExitOne) {
     const QStringList at = {QStringLiteral("--udp"), Udp(27999)};
-    QStringList tooMany = at + QStringList{QStringLiteral("write"), QStringLiteral("0x0100")};
-    for (int i = 0; i < 1020; ++i) {
-        tooMany << QStringLiteral("0");
-    }
     const struct {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {at + QStringList{QStringLiteral("read"), QStringLiteral("0xFFFF"), QStringLiteral("2")},
-         "COUNT 2 from 0xFFFF runs past register 0xFFFF\n"},
         {at + QStringList{QStringLiteral("read"), QStringLiteral("0x2000"), QStringLiteral("512")},
          "0x2000 is a wave block: fetch it with capture\n"},
-        {tooMany, "1020 values refused: one write takes at most 1019\n"},
         {at + QStringList{QStringLiteral("lua"), QStringLiteral("run"),
                           QString(2033, QLatin1Char('x'))},
          "Lua text of 2033 bytes refused: at most 2032 bytes are sent\n"},
-        {at + QStringList{QStringLiteral("upgrade"), QStringLiteral("firmware.bin")},
-         "升级固件，需要选择USB通信接口\n"},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.args);
@@ -593,6 +606,13 @@ TEST(CliHelp, GeneralAndPerCommandHelpExitZero) {
     r = RunCli({QStringLiteral("help"), QStringLiteral("capture")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("time_us,ch1,ch2")));
+    // A capture given up is fetched again (CliSpoiledReply shows it): the
+    // help must not promise the end of the run.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("is fetched again, up to four tries in a\nrow.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("exits\nwith status 0")));
+    EXPECT_FALSE(
+        r.out.contains(QStringLiteral("ends\nthe run with exit status 1 and no CSV file:")));
 }
 
 }  // namespace

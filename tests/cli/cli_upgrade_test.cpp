@@ -1,6 +1,8 @@
 // vantrel-cli upgrade against vantrel-sim over a pseudo-terminal: the image
-// that arrives, batch mode with units plugged in one after another, and the
-// exit status of refused files and failed units.
+// that arrives, batch mode with units plugged in one after another, the
+// exit status of refused files and failed units, and a port that goes away
+// or a signal while the upgrade runs.
+#include <signal.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -54,10 +56,55 @@ class ConsoleSim {
         console_ += QString::fromUtf8(process_.readAllStandardOutput());
         return console_;
     }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
 
   private:
     QProcess process_;
     QString console_;
+};
+
+// vantrel-cli running, its output read as it comes.
+class LiveCli {
+  public:
+    explicit LiveCli(const QStringList& args) {
+        process_.start(QStringLiteral(VANTREL_CLI_PATH), args);
+    }
+    ~LiveCli() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+    // Waits (at most `ms`) for `needle` on stdout while the process runs.
+    bool WaitForOut(const QString& needle, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!out_.contains(needle)) {
+            if (t.elapsed() > ms || process_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            process_.waitForReadyRead(50);
+            out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        }
+        return true;
+    }
+    // The exit code, -1 when it did not end by itself within `ms`.
+    int WaitForExit(int ms) {
+        if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+        return process_.exitCode();
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    const QString& Out() const { return out_; }
+    const QString& Err() const { return err_; }
+
+  private:
+    QProcess process_;
+    QString out_;
+    QString err_;
 };
 
 class CliUpgrade : public ::testing::Test {
@@ -158,6 +205,68 @@ TEST_F(CliUpgrade, RefusedFilesAndFailedUnitsAreExitOne) {
     EXPECT_EQ(Count(r.out, "设备无应答"), 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral(", 1024 bytes, "))) << r.out.toStdString();
     EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral(" s, failed"))) << r.out.toStdString();
+}
+
+// The port goes away while records go out (each reply 5 ms late, so the
+// transfer lasts seconds) and stays away: the upgrade waits --timeout for
+// it, then ends with the reason. Its progress lines came as they happened.
+TEST_F(CliUpgrade, APortThatStaysAwayEndsTheUpgradeAfterTheTimeout) {
+    const QString fw = Firmware(300000);
+    ConsoleSim sim(Tty(), {QStringLiteral("--delay"), QStringLiteral("5"),
+                           QStringLiteral("--unplug-ms"), QStringLiteral("30000")});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("--timeout"),
+                 QStringLiteral("1000"), QStringLiteral("upgrade"), fw});
+    ASSERT_TRUE(cli.WaitForOut(QStringLiteral("进度：1%\n"), 10000)) << cli.Out().toStdString();
+    sim.Signal(SIGUSR1);
+    ASSERT_TRUE(sim.Line(QStringLiteral("serial unplugged")));
+    QElapsedTimer gone;
+    gone.start();
+    EXPECT_EQ(cli.WaitForExit(10000), 1) << cli.Err().toStdString();
+    EXPECT_LT(gone.elapsed(), 5000);
+    EXPECT_FALSE(cli.Out().contains(QStringLiteral("5.升级成功"))) << "finished before the unplug";
+    EXPECT_EQ(cli.Err(), QStringLiteral("串口已断开\n%1 went away during the upgrade and was not "
+                                        "back after 1000 ms: upgrade given up\n")
+                             .arg(Tty()));
+}
+
+// Back within the time-out, the upgrade goes on and the image arrives whole.
+TEST_F(CliUpgrade, APortBackInTimeLetsTheUpgradeFinish) {
+    const QString fw = Firmware(300000);
+    ConsoleSim sim(Tty(), {QStringLiteral("--delay"), QStringLiteral("5"),
+                           QStringLiteral("--unplug-ms"), QStringLiteral("500")});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade"), fw});
+    ASSERT_TRUE(cli.WaitForOut(QStringLiteral("进度：1%\n"), 10000)) << cli.Out().toStdString();
+    sim.Signal(SIGUSR1);
+    EXPECT_EQ(cli.WaitForExit(20000), 0) << cli.Err().toStdString();
+    EXPECT_TRUE(sim.Line(QStringLiteral("serial plugged")));
+    EXPECT_EQ(Count(cli.Out(), "5.升级成功，已复位"), 1) << cli.Out().toStdString();
+    EXPECT_EQ(sim.Line(QStringLiteral("firmware 300000 bytes sha256 ")), sha256);
+}
+
+// A batch waits for the next unit for as long as it takes; a signal ends it
+// with the units done so far.
+TEST_F(CliUpgrade, ASignalEndsABatchWithTheUnitsDone) {
+    const QString fw = Firmware(1024);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        // Nobody pulls the cable: the batch waits at "6.等待USB线移除".
+        ConsoleSim sim(Tty(), {});
+        ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+        LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade"), fw,
+                     QStringLiteral("--batch"), QStringLiteral("3")});
+        ASSERT_TRUE(cli.WaitForOut(QStringLiteral("6.等待USB线移除\n"), 10000))
+            << cli.Out().toStdString();
+        cli.Signal(signal);
+        EXPECT_EQ(cli.WaitForExit(10000), 1) << signal;
+        EXPECT_TRUE(cli.Out().contains(QStringLiteral(", 1024 bytes, ")) &&
+                    cli.Out().endsWith(QStringLiteral(" s, ok\n6.等待USB线移除\n"
+                                                      "units done: 1 of 3 (1 ok, 0 failed)\n")))
+            << cli.Out().toStdString();
+        EXPECT_EQ(cli.Err(), QStringLiteral("upgrade stopped by %1 before unit 2 was done\n")
+                                 .arg(signal == SIGTERM ? QStringLiteral("SIGTERM")
+                                                        : QStringLiteral("SIGINT")));
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include <QtGlobal>
 
+#include "link/modbus_frame.h"
+
 namespace vantrel::cli_test {
 
 // What the relay does to a reply.
@@ -24,6 +26,7 @@ enum class ReplyFault {
     Duplicate,       // sent twice, back to back
     DuplicateLater,  // the copy follows the next request, ahead of its reply
     Truncate,        // only the first 100 bytes
+    Altered,         // the last byte before the CRC changed, the CRC made good again
 };
 
 // A loopback relay between the command line and the simulator that spoils
@@ -141,6 +144,14 @@ class LossyRelay {
                         break;
                     case ReplyFault::Truncate:
                         ToClient(cli, buffer, std::min<std::size_t>(size, 100));
+                        break;
+                    case ReplyFault::Altered:
+                        if (size > 3) {
+                            buffer[size - 3] = static_cast<char>(buffer[size - 3] ^ 0x01);
+                            vantrel::frame::AppendCrc(reinterpret_cast<std::uint8_t*>(buffer),
+                                                      size - 2);
+                        }
+                        ToClient(cli, buffer, size);
                         break;
                 }
             }

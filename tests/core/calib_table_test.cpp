@@ -1,6 +1,6 @@
 // The calibration window's copy of the table: the fill of the boxes, the copy
-// of range 1 to the other ranges and its refusal before a readout, and the
-// commands to 0xBFFF.
+// of range 1 to the other ranges from a fresh readout, and the commands to
+// 0xBFFF.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -80,10 +80,11 @@ CalibBlock ReadBlock() {
 
 TEST(CalibCopy, DerivesEveryRangeFromRangeOneAndWritesBothChannels) {
     CalibTableCopy table;
-    const QStringList printed = table.Accept(ReadBlock());
-    EXPECT_EQ(printed.size(), 38);
-    const CalibAction a = table.CopyToOtherRanges();
-    EXPECT_EQ(a.log, QStringList{QStringLiteral("复制X1档位的校准参数到其他档位")});
+    table.RequestCopy();
+    const CalibAction a = table.Accept(ReadBlock());
+    ASSERT_EQ(a.log.size(), 39);
+    EXPECT_EQ(a.log.mid(0, 38), CalibReadout(ReadBlock()));
+    EXPECT_EQ(a.log.last(), QStringLiteral("复制X1档位的校准参数到其他档位"));
     const CalibBlock& b = table.Block();
     const struct {
         const std::array<CalibGroup, 8>& channel;
@@ -121,22 +122,63 @@ TEST(CalibCopy, DerivesEveryRangeFromRangeOneAndWritesBothChannels) {
     EXPECT_EQ(frame::WordsToFloat(a.write->words[0x7E], a.write->words[0x7F]), 0.1875f);
 }
 
-TEST(CalibCopy, RefusedUntilABlockHasBeenRead) {
+TEST(CalibCopy, WorksOnTheBlockReadForItNotOnAnOlderOne) {
     CalibTableCopy table;
-    const CalibAction before = table.CopyToOtherRanges();
-    EXPECT_FALSE(before.write);
-    EXPECT_TRUE(before.error.isEmpty());
-    EXPECT_EQ(
-        before.log,
-        QStringList{QStringLiteral("尚未读校准参数, 请先点击\"读校准参数\"再复制到其他量程")});
-    EXPECT_FALSE(table.HasBlock());
+    // A readout alone prints and writes nothing.
+    table.ReadQueued();
+    const CalibAction readout = table.Accept(ReadBlock());
+    EXPECT_EQ(readout.log.size(), 38);
+    EXPECT_FALSE(readout.write);
+    EXPECT_FALSE(table.ReadEnded().readAgain);
 
-    table.Accept(ReadBlock());
-    EXPECT_TRUE(table.CopyToOtherRanges().write);
-    // A second copy of the copied table writes the same again.
-    const CalibAction again = table.CopyToOtherRanges();
-    ASSERT_TRUE(again.write);
-    EXPECT_EQ(again.write->words, ChannelRangesWrite(WithRangesFromRangeOne(ReadBlock())).words);
+    // A point written since: the copy takes range 1 from the fresh block.
+    CalibBlock fresh = ReadBlock();
+    fresh.ch1[0].y2 = 40;
+    table.RequestCopy();
+    const CalibAction copy = table.Accept(fresh);
+    ASSERT_TRUE(copy.write);
+    EXPECT_EQ(copy.write->words, ChannelRangesWrite(WithRangesFromRangeOne(fresh)).words);
+    EXPECT_EQ(table.Block().ch1[1].y2, 20.0F);
+    // The read's end after its block: nothing more.
+    const ReadEnd end = table.ReadEnded();
+    EXPECT_TRUE(end.log.isEmpty());
+    EXPECT_FALSE(end.readAgain);
+
+    // A read that brought no table drops the copy, and the next readout is
+    // only a readout.
+    table.RequestCopy();
+    const ReadEnd lost = table.ReadEnded();
+    EXPECT_EQ(lost.log, QStringList{QStringLiteral("未读到校准参数, 没有复制到其他量程")});
+    EXPECT_FALSE(lost.readAgain);
+    EXPECT_FALSE(table.Accept(ReadBlock()).write);
+}
+
+TEST(CalibCopy, PressedWhileAReadoutIsOutWaitsForARereadAfterIt) {
+    // Readout asked for, a point written, the copy pressed, all before the
+    // readout's answer: that answer predates the point.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        CalibTableCopy table;
+        table.ReadQueued();
+        table.RequestCopy();
+        table.RequestCopy();  // pressed twice: still one copy
+        if (answered) {
+            EXPECT_FALSE(table.Accept(ReadBlock()).write);
+        }
+        const ReadEnd first = table.ReadEnded();
+        EXPECT_TRUE(first.readAgain);
+        EXPECT_TRUE(first.log.isEmpty());
+
+        CalibBlock fresh = ReadBlock();
+        fresh.ch2[0].y1 = 16;
+        const CalibAction copy = table.Accept(fresh);
+        ASSERT_TRUE(copy.write);
+        EXPECT_EQ(copy.write->words, ChannelRangesWrite(WithRangesFromRangeOne(fresh)).words);
+        EXPECT_FALSE(table.ReadEnded().readAgain);
+        // Nothing is out now: the next copy takes the next block.
+        table.RequestCopy();
+        EXPECT_TRUE(table.Accept(ReadBlock()).write);
+    }
 }
 
 TEST(CalibCommands, ModeAndResetGoToTheControlRegister) {

@@ -151,7 +151,7 @@ TEST(LuaCommand, ScratchProgramLinesJoinedByCrLf) {
     EXPECT_EQ(LuaEditorStartText(), QStringLiteral("printf(\"start lua\\r\\n\")"));
 }
 
-TEST(LuaFileText, GbkUnlessAByteOrderMarkSaysOtherwise) {
+TEST(LuaFileText, ByItsMarkElseUtf8ElseGbk) {
     const QString text = QStringLiteral("--F01=测试,a()\r\nprint(1)");
     const QByteArray utf8 = text.toUtf8();
     struct Case {
@@ -162,6 +162,7 @@ TEST(LuaFileText, GbkUnlessAByteOrderMarkSaysOtherwise) {
     const Case cases[] = {
         {"GBK", ToInstrumentText(text), text},
         {"UTF-8 with its mark", QByteArray("\xef\xbb\xbf") + utf8, text},
+        {"UTF-8 without a mark", utf8, text},
         {"zero byte kept", QByteArray("a\0b", 3), QString::fromLatin1("a\0b", 3)},
         {"empty", QByteArray(), QString()},
     };

@@ -56,10 +56,10 @@ TEST(GeneratorBlock, WordsFollowTheBoxes) {
          {1, "2000", "0", "1000", "50", "70000"},
          true,
          {1, 1, W(-1000), 1000, 0, 1000, 50, 1, 4464, 1}},
-        {"levels at the register's limits",
-         {1, "65534", "0", " 4294967295 ", "65535", "0"},
+        {"levels and duty at their limits",
+         {1, "65534", "0", " 4294967295 ", "100", "0"},
          true,
-         {1, 1, W(-32767), 32767, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 1}},
+         {1, 1, W(-32767), 32767, 0xFFFF, 0xFFFF, 100, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         const GeneratorBlock b = BuildGeneratorBlock(c.settings, c.run);
@@ -84,7 +84,8 @@ TEST(GeneratorBlock, RefusesWhatTheRegistersCannotHold) {
         {{1, "10000", "0", "-1", "50", endless}, "频率(Hz)"},
         {{1, "10000", "0", "4294967296", "50", endless}, "频率(Hz)"},
         {{1, "10000", "0", "1000.5", "50", endless}, "频率(Hz)"},
-        {{1, "10000", "0", "1000", "65536", endless}, "占空比"},
+        {{1, "10000", "0", "1000", "101", endless}, "占空比"},
+        {{1, "10000", "0", "1000", "150", endless}, "占空比"},
         {{1, "10000", "0", "1000", "abc", endless}, "占空比"},
         {{1, "10000", "0", "1000", "50", "无限"}, "波形个数"},
         {{1, "10000", "0", "1000", "50", "-3"}, "波形个数"},
@@ -98,39 +99,46 @@ TEST(GeneratorBlock, RefusesWhatTheRegistersCannotHold) {
     }
 }
 
+// What an event sends, with the state following what was sent.
+GeneratorBlock Send(WaveOutput& out, GeneratorEvent event, const GeneratorSettings& s) {
+    GeneratorBlock b = out.Handle(event, s);
+    if (b.words) {
+        out.Sent(*b.words);
+    }
+    return b;
+}
+
 TEST(WaveOutput, SendsOnStartStopAndChangesWhileOn) {
     WaveOutput out;
     GeneratorSettings s = AtStart();
     EXPECT_EQ(out.Caption(), QStringLiteral("输出关闭"));
 
     s.frequency = QStringLiteral("2000");
-    GeneratorBlock b = out.Handle(GeneratorEvent::BoxChanged, s);
-    EXPECT_FALSE(b.words.has_value());
-    EXPECT_TRUE(b.error.isEmpty());
+    for (const GeneratorEvent e : {GeneratorEvent::BoxChanged, GeneratorEvent::BoxDone}) {
+        const GeneratorBlock b = Send(out, e, s);
+        EXPECT_FALSE(b.words.has_value());
+        EXPECT_TRUE(b.error.isEmpty());
+    }
 
-    b = out.Handle(GeneratorEvent::Start, s);
+    GeneratorBlock b = out.Handle(GeneratorEvent::Start, s);
     ASSERT_TRUE(b.words.has_value());
+    EXPECT_FALSE(out.IsOn());  // not before the link took the block
+    out.Sent(*b.words);
     EXPECT_EQ((*b.words)[9], 1);
     EXPECT_TRUE(out.IsOn());
     EXPECT_EQ(out.Caption(), QStringLiteral("输出已打开"));
 
     s.frequency = QStringLiteral("3000");
-    b = out.Handle(GeneratorEvent::BoxChanged, s);
+    b = Send(out, GeneratorEvent::BoxChanged, s);
     ASSERT_TRUE(b.words.has_value());
     EXPECT_EQ((*b.words)[5], 3000);
     EXPECT_EQ((*b.words)[9], 1);
-
-    // A keystroke that leaves the box without a number: the error, nothing
-    // sent, and the output stays on.
-    s.offset = QStringLiteral("-");
-    b = out.Handle(GeneratorEvent::BoxChanged, s);
-    EXPECT_FALSE(b.words.has_value());
-    EXPECT_FALSE(b.error.isEmpty());
-    EXPECT_TRUE(out.IsOn());
+    // Done with a box that was sent with its last keystroke: nothing again.
+    EXPECT_FALSE(out.Handle(GeneratorEvent::BoxDone, s).words.has_value());
 
     // Stop sends the current settings, not zeros.
     s.offset = QStringLiteral("-1000");
-    b = out.Handle(GeneratorEvent::Stop, s);
+    b = Send(out, GeneratorEvent::Stop, s);
     ASSERT_TRUE(b.words.has_value());
     const GeneratorWords stopped{1, 1, W(-6000), 4000, 0, 3000, 50, 0, 0, 0};
     EXPECT_EQ(*b.words, stopped);
@@ -141,20 +149,54 @@ TEST(WaveOutput, SendsOnStartStopAndChangesWhileOn) {
     EXPECT_FALSE(out.Handle(GeneratorEvent::BoxChanged, s).words.has_value());
 }
 
+TEST(WaveOutput, HalfTypedBoxIsQuietUntilDoneAndNeverBlocksStop) {
+    WaveOutput out;
+    GeneratorSettings s = AtStart();
+    s.offset = QStringLiteral("2000");
+    ASSERT_TRUE(Send(out, GeneratorEvent::Start, s).words.has_value());
+    const GeneratorWords running{1, 1, W(-3000), 7000, 0, 1000, 50, 0, 0, 1};
+
+    // Emptied, then a lone minus sign: nothing sent, nothing said, still on.
+    for (const char* typed : {"", "-"}) {
+        s.offset = QString::fromUtf8(typed);
+        const GeneratorBlock b = Send(out, GeneratorEvent::BoxChanged, s);
+        EXPECT_FALSE(b.words.has_value()) << typed;
+        EXPECT_TRUE(b.error.isEmpty()) << typed;
+        EXPECT_TRUE(out.IsOn());
+    }
+    // Done with the box while it holds no number: now the message.
+    const GeneratorBlock done = Send(out, GeneratorEvent::BoxDone, s);
+    EXPECT_FALSE(done.words.has_value());
+    EXPECT_TRUE(done.error.contains(QStringLiteral("直流偏移(mV)"))) << done.error.toStdString();
+    EXPECT_TRUE(out.IsOn());
+
+    // Stop with the box still unusable: the block last sent, run flag 0.
+    GeneratorWords stopped = running;
+    stopped[9] = 0;
+    const GeneratorBlock stop = Send(out, GeneratorEvent::Stop, s);
+    ASSERT_TRUE(stop.words.has_value());
+    EXPECT_TRUE(stop.error.isEmpty());
+    EXPECT_EQ(*stop.words, stopped);
+    EXPECT_FALSE(out.IsOn());
+    EXPECT_EQ(out.Caption(), QStringLiteral("输出已关闭"));
+
+    // Before anything was sent a stop still goes out: no wave, run flag 0.
+    WaveOutput fresh;
+    const GeneratorBlock first = Send(fresh, GeneratorEvent::Stop, s);
+    ASSERT_TRUE(first.words.has_value());
+    EXPECT_EQ(*first.words, (GeneratorWords{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fresh.Caption(), QStringLiteral("输出已关闭"));
+}
+
 TEST(WaveOutput, RefusedStartKeepsStateAndCaption) {
     WaveOutput out;
     GeneratorSettings s = AtStart();
     s.amplitude = QStringLiteral("x");
-    EXPECT_FALSE(out.Handle(GeneratorEvent::Start, s).words.has_value());
+    const GeneratorBlock b = Send(out, GeneratorEvent::Start, s);
+    EXPECT_FALSE(b.words.has_value());
+    EXPECT_FALSE(b.error.isEmpty());
     EXPECT_FALSE(out.IsOn());
     EXPECT_EQ(out.Caption(), QStringLiteral("输出关闭"));
-
-    s = AtStart();
-    ASSERT_TRUE(out.Handle(GeneratorEvent::Start, s).words.has_value());
-    s.offset = QStringLiteral("40000");
-    EXPECT_FALSE(out.Handle(GeneratorEvent::Stop, s).words.has_value());
-    EXPECT_TRUE(out.IsOn());
-    EXPECT_EQ(out.Caption(), QStringLiteral("输出已打开"));
 }
 
 TEST(WaveOutput, WaveTypeNames) {

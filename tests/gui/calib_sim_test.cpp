@@ -86,6 +86,17 @@ struct CalibProgram {
         return Get<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
     }
     int Count(const QString& line) const { return static_cast<int>(Log().count(line)); }
+    // The readouts printed so far.
+    int Readouts() const { return Count(QStringLiteral("读校准参数成功")); }
+    // A press of "读校准参数" and the readout it prints.
+    QStringList ReadTable() {
+        const int before = Readouts();
+        Click("Button12");
+        if (!QTest::qWaitFor([&] { return Readouts() > before; }, 5000)) {
+            return {};
+        }
+        return Readout(Readouts());
+    }
     // The readout lines after the `n`-th "读校准参数成功" (from 1).
     QStringList Readout(int n) const {
         const QStringList log = Log();
@@ -167,7 +178,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     }
     std::optional<calib::CalibBlock> held;
     QTRY_VERIFY_WITH_TIMEOUT((held = InstrumentTable(state)) && held->ch2[0].y2 == 4.75F, 5000);
-    const calib::CalibGroup ch1 = held->ch1[0];
+    calib::CalibGroup ch1 = held->ch1[0];
     const calib::CalibGroup ch2 = held->ch2[0];
     QCOMPARE(QStringList({Decimals(ch1.x1), Decimals(ch1.x2), Decimals(ch2.x1), Decimals(ch2.x2)}),
              xs);
@@ -176,13 +187,21 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     QCOMPARE(ch2.y1, 0.25F);
 
     // The readout shows what the instrument holds.
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(1).size(), 38, 5000);
-    QCOMPARE(p.Readout(1), calib::CalibReadout(*held));
+    QCOMPARE(p.ReadTable(), calib::CalibReadout(*held));
 
+    // A point written after that readout, and the copy pressed before its
+    // acknowledgement: the copy reads the table again and takes range 1 as
+    // the instrument holds it then, not as last printed.
+    p.Get<QLineEdit>("EditCH1Volt_X2")->setText(QStringLiteral("8.5"));
+    p.Click("Button1");
+    const QString newX2 = LoggedX(p.Log().last());
     p.Click("Button10");
     QTRY_COMPARE_WITH_TIMEOUT(p.Count(Ack10(0xC000)), 2, 5000);
+    QCOMPARE(p.Count(QStringLiteral("复制X1档位的校准参数到其他档位")), 1);
     QTRY_VERIFY_WITH_TIMEOUT((held = InstrumentTable(state)) && held->ch2[7].y2 != ch2.y2, 5000);
+    QCOMPARE(held->ch1[0].y2, 8.5F);
+    QCOMPARE(Decimals(held->ch1[0].x2), newX2);
+    ch1 = held->ch1[0];
     float divisor = 1;
     for (std::size_t r = 0; r < 8; ++r, divisor *= 2) {
         for (const auto& [got, one] :
@@ -193,9 +212,8 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
             QCOMPARE(got.y2, one.y2 / divisor);
         }
     }
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(2).size(), 38, 5000);
-    const QStringList copied = p.Readout(2);
+    // The copy printed the table it read; this readout shows the copy.
+    const QStringList copied = p.ReadTable();
     QCOMPARE(copied, calib::CalibReadout(*held));
 
     // The instrument keeps its table over a restart.
@@ -204,9 +222,7 @@ void CalibSimTest::pointsReadBackCopyAndSurviveRestart() {
     const int again = sim->UdpPort();
     QVERIFY(again > 0);
     QVERIFY(p.UsePort(again));
-    p.Click("Button12");
-    QTRY_COMPARE_WITH_TIMEOUT(p.Readout(3).size(), 38, 5000);
-    QCOMPARE(p.Readout(3), copied);
+    QCOMPARE(p.ReadTable(), copied);
     QVERIFY(!p.Log().join(QLatin1Char('\n')).contains(QStringLiteral("异常")));
 }
 

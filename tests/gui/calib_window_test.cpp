@@ -99,6 +99,7 @@ class CalibWindowTest : public QObject {
     void writeButtonsStoreTheOutputPoints();
     void readoutFillAndCopy();
     void commandsAndClear();
+    void refusedWritesAreShownInTheWindow();
     void linkLinesInTheLog();
     void systemDecimalComma();
 };
@@ -300,18 +301,22 @@ void CalibWindowTest::writeButtonsStoreTheOutputPoints() {
 
 void CalibWindowTest::readoutFillAndCopy() {
     CalibFixture f;
-    // Before a readout the copy would put zeros over both channels.
+    const auto tableRead = [&f] {
+        const auto read = f.main.Task();
+        return read && read->QueuedTaskCode == vantrel::kTaskRead &&
+               read->QueuedRegister == 0xC000 && read->QueuedCount == 232;
+    };
+    // The copy reads the table first; without it nothing is copied, and the
+    // log says so.
     f.Click("Button10");
+    QVERIFY(tableRead());
     QVERIFY(!f.main.Task());
+    f.main.reports.TaskFinished(vantrel::kTaskRead, false);
     QCOMPARE(f.Log().size(), 2);
-    QVERIFY(f.Log().last().contains(QStringLiteral("读校准参数")));
+    QCOMPARE(f.Log().last(), QStringLiteral("未读到校准参数, 没有复制到其他量程"));
 
     f.Click("Button12");
-    const auto read = f.main.Task();
-    QVERIFY(read);
-    QCOMPARE(read->QueuedTaskCode, vantrel::kTaskRead);
-    QCOMPARE(read->QueuedRegister, std::uint16_t{0xC000});
-    QCOMPARE(read->QueuedCount, std::uint16_t{232});
+    QVERIFY(tableRead());
 
     calib::CalibBlock block{};
     block.ch1[0] = {1000, 10, 3000, 30};
@@ -320,13 +325,15 @@ void CalibWindowTest::readoutFillAndCopy() {
     block.tvccSet = {127, 1.26F, 36, 4.44F};
     block.dac10V = {500, -1, 1500, 2, 2500, 3, 3500, 4};
     block.ntcRes[1] = {9, 10.5F, 11, 100.25F};
-    const calib::CalibWords words = calib::EncodeCalibBlock(block);
-    Bytes data;
-    for (const std::uint16_t w : words) {
-        data.push_back(static_cast<std::uint8_t>(w >> 8));
-        data.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    }
-    Bytes reply = vantrel::test::ReadReply(data);
+    const auto tableReply = [](const calib::CalibBlock& b) {
+        Bytes data;
+        for (const std::uint16_t w : calib::EncodeCalibBlock(b)) {
+            data.push_back(static_cast<std::uint8_t>(w >> 8));
+            data.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        }
+        return vantrel::test::ReadReply(data);
+    };
+    Bytes reply = tableReply(block);
     // A reply of another byte count is ignored.
     Bytes damaged = reply;
     damaged[2] = 0xD2;
@@ -335,6 +342,8 @@ void CalibWindowTest::readoutFillAndCopy() {
     QCOMPARE(f.Log().size(), 2);
 
     f.Reply(reply, 0xC000, 232);
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    QVERIFY(!f.main.Task());  // a readout alone writes nothing
     const QStringList log = f.Log();
     QCOMPARE(log.size(), 2 + 38);
     const QStringList readout = log.mid(2);
@@ -358,7 +367,15 @@ void CalibWindowTest::readoutFillAndCopy() {
     QVERIFY(!f.main.Task());
     QCOMPARE(f.Log().size(), 40);
 
+    // A point written since the readout is in the table the copy reads.
     f.Click("Button10");
+    QVERIFY(tableRead());
+    QCOMPARE(f.Log().size(), 40);
+    block.ch1[0].y2 = 32;
+    f.Reply(tableReply(block), 0xC000, 232);
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    QCOMPARE(f.Log().size(), 40 + 38 + 1);
+    QCOMPARE(f.Log().mid(40, 38), calib::CalibReadout(block));
     QCOMPARE(f.Log().last(), QStringLiteral("复制X1档位的校准参数到其他档位"));
     const auto copy = f.main.Task();
     QVERIFY(copy);
@@ -370,11 +387,33 @@ void CalibWindowTest::readoutFillAndCopy() {
         const auto first = w.begin() + 64 * channel + 8 * (range - 1);
         return std::vector<std::uint16_t>(first, first + 8);
     };
-    QCOMPARE(group(0, 1), FloatWords({1000, 10, 3000, 30}));
-    QCOMPARE(group(0, 3), FloatWords({1000, 2.5F, 3000, 7.5F}));
-    QCOMPARE(group(0, 8), FloatWords({1000, 0.078125F, 3000, 0.234375F}));
+    QCOMPARE(group(0, 1), FloatWords({1000, 10, 3000, 32}));
+    QCOMPARE(group(0, 3), FloatWords({1000, 2.5F, 3000, 8}));
+    QCOMPARE(group(0, 8), FloatWords({1000, 0.078125F, 3000, 0.25F}));
     QCOMPARE(group(1, 2), FloatWords({500, 4, 1500, 12}));
     QCOMPARE(group(1, 6), FloatWords({500, 0.25F, 1500, 0.75F}));
+    f.main.reports.TaskFinished(vantrel::kTaskWriteMultiple, true);
+
+    // The copy pressed while a readout is still out: that readout's block may
+    // predate a point written since, so the table is read once more for it.
+    f.Click("Button12");
+    QVERIFY(tableRead());
+    f.Click("Button10");
+    QVERIFY(tableRead());
+    f.Reply(reply, 0xC000, 232);
+    QVERIFY(!f.main.Task());
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    QVERIFY(tableRead());
+    block.ch1[0].y1 = 12;
+    f.Reply(tableReply(block), 0xC000, 232);
+    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    const auto again = f.main.Task();
+    QVERIFY(again);
+    QCOMPARE(again->QueuedRegister, std::uint16_t{0xC000});
+    QCOMPARE(again->QueuedCount, std::uint16_t{128});
+    QCOMPARE(std::vector(again->QueuedWords.begin(), again->QueuedWords.begin() + 8),
+             FloatWords({1000, 12, 3000, 32}));
+    QVERIFY(!f.main.Task());
 }
 
 void CalibWindowTest::commandsAndClear() {
@@ -398,6 +437,34 @@ void CalibWindowTest::commandsAndClear() {
 
     f.Click("ButtonClear");
     QCOMPARE(f.Get<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+}
+
+void CalibWindowTest::refusedWritesAreShownInTheWindow() {
+    CalibFixture f;
+    // Every write of the queue taken, by writes of other registers.
+    for (std::uint16_t i = 0; i < vantrel::LinkInbox::kWriteQueueSlots; ++i) {
+        QVERIFY(f.main.link.inbox.QueueWriteRegister(static_cast<std::uint16_t>(0x0300 + i), i));
+    }
+    const struct {
+        const char* button;
+        const char* reg;
+    } cases[] = {{"Button18", "0x0084"},     {"Button19", "0x0080"}, {"Button27", "0x0082"},
+                 {"Button17", "0xBFFF"},     {"Button20", "0xBFFF"}, {"Button13", "0xBFFF"},
+                 {"ButtonDACVolt", "0xC0C8"}};
+    for (const auto& c : cases) {
+        f.Click(c.button);
+        QMessageBox* box = f.ErrorBox();
+        QVERIFY2(box != nullptr && box->isVisible(), c.button);
+        QVERIFY2(box->text().contains(QLatin1String(c.reg)), qPrintable(box->text()));
+        delete box;
+    }
+    QCOMPARE(f.Log(), QStringList{QStringLiteral("Memo1")});
+    for (std::uint16_t i = 0; i < vantrel::LinkInbox::kWriteQueueSlots; ++i) {
+        const auto task = f.main.Task();
+        QVERIFY(task);
+        QCOMPARE(task->QueuedRegister, 0x0300 + i);
+    }
+    QVERIFY(!f.main.Task());
 }
 
 void CalibWindowTest::linkLinesInTheLog() {

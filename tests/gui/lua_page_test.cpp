@@ -2,6 +2,7 @@
 // with the slots its markers declare, the slots and the scratch box sent at
 // once as GBK text, and the listener fed through a real socket.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,10 +10,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QUdpSocket>
 
 #include "link/text_codec.h"
+#include "lua/lua_listener.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 // to port 0 elsewhere in a parallel run can hold them first.
 constexpr int kListenPort = 31411;
 constexpr int kBusyPort = 31412;
+constexpr int kFloodPort = 31414;
 // A port below 1024 that nothing on a test machine listens on.
 constexpr int kLowPort = 1019;
 
@@ -56,6 +60,21 @@ QString TakeMessage(const WindowFixture& p) {
     return text;
 }
 
+// "1.打开文件" of the firmware group box with `path` typed into the shared
+// open dialog.
+void OpenFirmware(const WindowFixture& p, const QString& path) {
+    QTimer::singleShot(0, p.form.get(), [&p, path] {
+        auto* dialog = p.Get<QFileDialog>("OpenDialog1");
+        QVERIFY(dialog->isVisible());
+        // Typing into the box deselects the file chosen last; setting its
+        // text does not.
+        dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))->clearSelection();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(p.Get<QPushButton>("Button105"), Qt::LeftButton);
+}
+
 // The text of a 65H frame, empty when the frame is not a valid one.
 QByteArray LuaText(const vantrel::AtOnceFrame& f) {
     const std::uint8_t* b = f.bytes.data();
@@ -83,13 +102,16 @@ class LuaPageTest : public QObject {
   private slots:
     void startTexts();
     void chosenFileIsShownUnlessTooLarge();
+    void firmwareFileLeavesTheLuaPageAlone();
     void downloadHandsTheFileOverAndFillsTheSlots();
     void refusedDownloadChangesNothing();
+    void utf8FileShowsAndKeepsItsSlotsAndSendsGbk();
     void slotButtonsSendTheirCommandsAsGbk();
     void scratchProgramAndClearBeforeRun();
     void refusedTextIsReportedAndNotSent();
     void listenerShowsDatagramsAsLines();
     void listenerThatCannotOpenSaysWhy();
+    void floodIsReadInBoundedTurnsAndItsDropsToldInOneLine();
 };
 
 void LuaPageTest::startTexts() {
@@ -158,6 +180,56 @@ void LuaPageTest::chosenFileIsShownUnlessTooLarge() {
     QVERIFY(!p.Task().has_value());
 }
 
+void LuaPageTest::firmwareFileLeavesTheLuaPageAlone() {
+    WindowFixture p;
+    const struct {
+        const char* name;
+        qsizetype size;
+        bool loaded;
+    } images[] = {
+        {"small.bin", 1024, true}, {"large.bin", 300000, true}, {"huge.bin", 2097153, false}};
+    // All files are there before the dialog first lists the folder.
+    for (const auto& image : images) {
+        WriteFile(p.dir, image.name, QByteArray(image.size, '\x5a'));
+    }
+    const QString luaPath = WriteFile(p.dir, "a.lua", "--F01=n,c()\r\n");
+    QTest::mouseClick(p.Get<QPushButton>("Button32"), Qt::LeftButton);
+    auto* dialog = p.Get<QFileDialog>("OpenDialog1");
+    dialog->selectFile(luaPath);
+    static_cast<QDialog*>(dialog)->accept();
+    auto* path = p.Get<QLineEdit>("RichEditFileName");
+    auto* memo = p.Get<QPlainTextEdit>("MemoLua");
+    auto* log = p.Get<QPlainTextEdit>("Memo1");
+    QCOMPARE(path->text(), luaPath);
+    // The Lua file is no firmware image.
+    QCOMPARE(log->toPlainText(), QString());
+
+    for (const auto& image : images) {
+        log->clear();
+        OpenFirmware(p, p.dir.filePath(QLatin1String(image.name)));
+        QCOMPARE(path->text(), luaPath);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("--F01=n,c()\n"));
+        QCOMPARE(TakeMessage(p), QString());
+        auto* box = p.form->findChild<QMessageBox*>(QStringLiteral("UpgradeFileBox"));
+        QCOMPARE(box != nullptr, !image.loaded);
+        delete box;
+        QCOMPARE(log->toPlainText(), image.loaded ? QStringLiteral("已打开固件文件：%1，%2字节")
+                                                        .arg(QLatin1String(image.name))
+                                                        .arg(image.size)
+                                                  : QString());
+    }
+    // Neither the download nor the saved path has changed.
+    QTest::mouseClick(p.Get<QPushButton>("Button34"), Qt::LeftButton);
+    vantrel::QueuedTask task;
+    std::vector<std::uint8_t> sent;
+    QVERIFY(p.link.inbox.TakeTask(task, sent));
+    QCOMPARE(sent.size(), std::size_t{13});
+    QCOMPARE(p.Get<QLineEdit>("EditLuaNote1")->text(), QStringLiteral("n"));
+    p.form->close();
+    QCOMPARE(QSettings(p.IniPath(), QSettings::IniFormat).value(QStringLiteral("Lua/FileName1")),
+             luaPath);
+}
+
 void LuaPageTest::downloadHandsTheFileOverAndFillsTheSlots() {
     WindowFixture p;
     p.Get<QLineEdit>("EditLua5")->setText(QStringLiteral("old()"));
@@ -215,6 +287,36 @@ void LuaPageTest::refusedDownloadChangesNothing() {
         QCOMPARE(p.Get<QPlainTextEdit>("MemoLua")->toPlainText(), memoBefore);
         QCOMPARE(p.Get<QLineEdit>("RichEditFileName")->text(), c.file);
     }
+}
+
+void LuaPageTest::utf8FileShowsAndKeepsItsSlotsAndSendsGbk() {
+    WindowFixture p;
+    // As an editor saves it today: UTF-8 without a mark.
+    const QByteArray file("--F01=测试GPIO功能,print(\"温度\")\r\nprint(\"开始\")\r\n");
+    p.Get<QLineEdit>("RichEditFileName")->setText(WriteFile(p.dir, "utf8.lua", file));
+    QTest::mouseClick(p.Get<QPushButton>("Button34"), Qt::LeftButton);
+    vantrel::QueuedTask task;
+    std::vector<std::uint8_t> sent;
+    QVERIFY(p.link.inbox.TakeTask(task, sent));
+    // The file's own bytes are downloaded.
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())), file);
+    QCOMPARE(p.Get<QPlainTextEdit>("MemoLua")->toPlainText(),
+             QStringLiteral("--F01=测试GPIO功能,print(\"温度\")\nprint(\"开始\")\n"));
+    QCOMPARE(p.Get<QLineEdit>("EditLuaNote1")->text(), QStringLiteral("测试GPIO功能"));
+    QCOMPARE(p.Get<QLineEdit>("EditLua1")->text(), QStringLiteral("print(\"温度\")"));
+    // The slot runs as GBK.
+    QTest::mouseClick(p.Get<QPushButton>("Button8"), Qt::LeftButton);
+    const std::vector<vantrel::AtOnceFrame> frames = p.Frames();
+    QCOMPARE(frames.size(), std::size_t{1});
+    QCOMPARE(LuaText(frames[0]), Gbk("print(\"温度\")"));
+
+    p.form->close();
+    QFile ini(p.IniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray saved = ini.readAll();
+    QVERIFY2(saved.contains("\nLuaNote1=测试GPIO功能\n") &&
+                 saved.contains("\nLuaCmd1=print(\"温度\")\n"),
+             saved.constData());
 }
 
 void LuaPageTest::slotButtonsSendTheirCommandsAsGbk() {
@@ -325,6 +427,7 @@ void LuaPageTest::listenerShowsDatagramsAsLines() {
         {"zero byte in the middle", {QByteArray("ab\0cd\r\n", 7)}, "ab\nend"},
         {"bare CR, then not LF", {"x\r", "y\r\n"}, "x\ny\nend"},
         {"GBK", {Gbk("温度：25℃\r\n")}, QStringLiteral("温度：25℃\nend")},
+        {"UTF-8", {QByteArray("温度：25℃\r\n")}, QStringLiteral("温度：25℃\nend")},
     };
     for (const auto& c : cases) {
         QTest::mouseClick(p.Get<QPushButton>("Button27"), Qt::LeftButton);
@@ -394,6 +497,39 @@ void LuaPageTest::listenerThatCannotOpenSaysWhy() {
     } else {
         QVERIFY(!message.isEmpty());  // taken by another program: its error
     }
+}
+
+void LuaPageTest::floodIsReadInBoundedTurnsAndItsDropsToldInOneLine() {
+    WindowFixture p(
+        [](QSettings& ini) { ini.setValue(QStringLiteral("Lua/ListenPort"), kFloodPort); });
+    auto* out = p.Get<QPlainTextEdit>("MemoLuaOut");
+    QTest::mouseClick(p.Get<QCheckBox>("CheckBoxUDP777"), Qt::LeftButton);
+    QTest::mouseClick(p.Get<QPushButton>("Button27"), Qt::LeftButton);
+    // Sent while the page reads nothing: they wait at the socket, as many
+    // as its buffer holds (more than one turn shows).
+    constexpr int kSent = 1000;
+    QUdpSocket sender;
+    for (int i = 0; i < kSent; ++i) {
+        QCOMPARE(sender.writeDatagram(QByteArray::number(i) + "\r\n", QHostAddress::LocalHost,
+                                      kFloodPort),
+                 qint64{QByteArray::number(i).size() + 2});
+    }
+    // One turn of the handler shows the oldest batch and returns.
+    p.form->IdUDPServer1UDPRead();
+    const QStringList shown = out->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), vantrel::lua::kShownPerTurn);
+    QCOMPARE(shown.front(), QStringLiteral("0"));
+    QCOMPARE(shown.back(), QString::number(vantrel::lua::kShownPerTurn - 1));
+    // The rest of the flood is told in one line.
+    const QRegularExpression told(
+        QStringLiteral("^UDP %1监听端口：数据来得过快，(\\d+)个数据报未显示$").arg(kFloodPort));
+    QTRY_VERIFY_WITH_TIMEOUT(told.match(out->document()->lastBlock().text()).hasMatch(), 5000);
+    const QRegularExpressionMatch m = told.match(out->document()->lastBlock().text());
+    QVERIFY(m.captured(1).toInt() > 0 && m.captured(1).toInt() <= kSent - shown.size());
+    QCOMPARE(out->blockCount(), vantrel::lua::kShownPerTurn + 1);
+    // And the listener goes on.
+    QCOMPARE(sender.writeDatagram("end\r\n", QHostAddress::LocalHost, kFloodPort), qint64{5});
+    QTRY_COMPARE_WITH_TIMEOUT(out->document()->lastBlock().text(), QStringLiteral("end"), 5000);
 }
 
 QTEST_MAIN(LuaPageTest)

@@ -1,6 +1,8 @@
 // The outputs: the generator block sent at once, the DC, TVCC and clock
 // writes queued, and values that do not fit their register refused.
 
+#include <functional>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +62,7 @@ class OutputsPageTest : public QObject {
     void dcValueButtonsAndEdits();
     void tvccList();
     void clockSyncQueuesTheTimeAndAsksForTheReport();
+    void refusedWritesAreShownAndLeaveNoReportBehind();
 };
 
 void OutputsPageTest::generatorStartChangeStop() {
@@ -153,19 +156,42 @@ void OutputsPageTest::generatorTypingWhileOn() {
     QCOMPARE(GeneratorBlocks(p),
              (std::vector<Words>{{1, 1, U16(-5000), 5000, 3, 53392, 50, 0, 0, 1}}));
 
-    // A lone minus sign is not a number yet: the error shows at that
-    // keystroke, nothing is sent and the output stays on.
+    // Emptied and a lone minus sign are not numbers yet: while the user
+    // types, nothing is sent, nothing is said, and the output stays on.
     auto* offset = p.Get<QComboBox>("ComboBoxDacOffset");
     offset->lineEdit()->selectAll();
+    QTest::keyClick(offset->lineEdit(), Qt::Key_Backspace);
     QTest::keyClick(offset->lineEdit(), Qt::Key_Minus);
     QVERIFY(p.Frames().empty());
-    const QStringList errors = TakeErrors(p);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains(QStringLiteral("直流偏移(mV)")), qPrintable(errors[0]));
+    QVERIFY(TakeErrors(p).isEmpty());
     QCOMPARE(p.Get<QLabel>("LabelDacState")->text(), QStringLiteral("输出已打开"));
     QTest::keyClick(offset->lineEdit(), Qt::Key_5);
     QCOMPARE(GeneratorBlocks(p),
              (std::vector<Words>{{1, 1, U16(-5005), 4995, 3, 53392, 50, 0, 0, 1}}));
+    QTest::keyClick(offset->lineEdit(), Qt::Key_Return);
+    QVERIFY(p.Frames().empty());  // sent with its last keystroke already
+    QVERIFY(TakeErrors(p).isEmpty());
+
+    // Done with a box that holds no number (Enter): now the message.
+    QTest::keyClick(offset->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(offset->lineEdit(), Qt::Key_Backspace);
+    QVERIFY(TakeErrors(p).isEmpty());
+    QTest::keyClick(offset->lineEdit(), Qt::Key_Return);
+    const QStringList errors = TakeErrors(p);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("直流偏移(mV)")), qPrintable(errors[0]));
+    QVERIFY(p.Frames().empty());
+    // Once for what was typed: not again when the user leaves the box.
+    emit offset->lineEdit()->editingFinished();
+    QVERIFY(TakeErrors(p).isEmpty());
+
+    // "停止输出" with the box still empty: the block last sent, run flag 0.
+    QTest::mouseClick(p.Get<QPushButton>("ButtonSqrStop"), Qt::LeftButton);
+    QCOMPARE(GeneratorBlocks(p),
+             (std::vector<Words>{{1, 1, U16(-5005), 4995, 3, 53392, 50, 0, 0, 0}}));
+    QVERIFY(TakeErrors(p).isEmpty());
+    QCOMPARE(p.Get<QLabel>("LabelDacState")->text(), QStringLiteral("输出已关闭"));
+    QCOMPARE(p.Get<QLabel>("LabelDacState")->property("Tag").toInt(), 0);
 }
 
 void OutputsPageTest::generatorLevelsOutsideTheirRegisterAreRefused() {
@@ -179,10 +205,11 @@ void OutputsPageTest::generatorLevelsOutsideTheirRegisterAreRefused() {
     QCOMPARE(p.Get<QLabel>("LabelDacState")->text(), QStringLiteral("输出关闭"));
     QCOMPARE(p.Get<QLabel>("LabelDacState")->property("Tag").toInt(), 0);
 
-    // A duty and a frequency beyond their registers, a text that is no number.
+    // A duty above 100 %, a frequency beyond its registers, a text that is
+    // no number.
     for (const auto& [box, text] :
-         {std::pair{"ComboBoxDuty", "65536"}, std::pair{"ComboBoxSqrFreq", "4294967296"},
-          std::pair{"ComboBoxDacVpp", "2k"}}) {
+         {std::pair{"ComboBoxDuty", "101"}, std::pair{"ComboBoxDuty", "150"},
+          std::pair{"ComboBoxSqrFreq", "4294967296"}, std::pair{"ComboBoxDacVpp", "2k"}}) {
         WindowFixture q;
         q.Get<QComboBox>(box)->setEditText(QLatin1String(text));
         QTest::mouseClick(q.Get<QPushButton>("ButtonSqrStart"), Qt::LeftButton);
@@ -314,8 +341,46 @@ void OutputsPageTest::clockSyncQueuesTheTimeAndAsksForTheReport() {
                  (Words{2026, 12, 25, 19, 5, 51}));
         // Shown before any answer; the answer's line comes from the link.
         QCOMPARE(out->toPlainText(), QStringLiteral("同步时钟"));
-        QVERIFY(p.link.inbox.TakeReportWriteOk());
+        QVERIFY(task->ReportWriteOk);
     }
+}
+
+void OutputsPageTest::refusedWritesAreShownAndLeaveNoReportBehind() {
+    WindowFixture p;
+    // Every write of the queue taken, by writes of other registers.
+    for (std::uint16_t i = 0; i < vantrel::LinkInbox::kWriteQueueSlots; ++i) {
+        QVERIFY(p.link.inbox.QueueWriteRegister(static_cast<std::uint16_t>(0x0300 + i), i));
+    }
+    auto* out = p.Get<QPlainTextEdit>("MemoLuaOut");
+    QTest::mouseClick(p.Get<QPushButton>("Button27"), Qt::LeftButton);  // "清屏"
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* reg;
+    } cases[] = {
+        {"clock", [&] { QTest::mouseClick(p.Get<QPushButton>("ButtonSetClock"), Qt::LeftButton); },
+         "0x0180"},
+        {"DC voltage",
+         [&] { QTest::mouseClick(p.Get<QPushButton>("ButtonDACOut"), Qt::LeftButton); }, "0x0081"},
+        {"DC current",
+         [&] { QTest::mouseClick(p.Get<QPushButton>("ButtonDacCurrOut"), Qt::LeftButton); },
+         "0x0083"},
+        {"TVCC", [&] { Choose(p.Get<QComboBox>("ComboBoxTVCC"), 1); }, "0x0085"},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        const QStringList errors = TakeErrors(p);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1String(c.reg)), qPrintable(errors[0]));
+    }
+    // No "同步时钟" for a clock write that never went.
+    QVERIFY(out->toPlainText().isEmpty());
+    for (std::uint16_t i = 0; i < vantrel::LinkInbox::kWriteQueueSlots; ++i) {
+        const std::optional<vantrel::QueuedTask> task = p.Task();
+        QVERIFY(task.has_value());
+        QCOMPARE(task->QueuedRegister, U16(0x0300 + i));
+    }
+    QVERIFY(!p.Task().has_value());
 }
 
 QTEST_MAIN(OutputsPageTest)

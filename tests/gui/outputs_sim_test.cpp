@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -132,11 +133,16 @@ void OutputsSimTest::generatorAndDcOutputsReachCh1() {
         QVERIFY2(std::abs(ch1.Mean()) < 0.15, qPrintable(QString::number(ch1.Mean())));
     }
 
-    // "停止输出": CH1 goes flat.
+    // "停止输出" while a box is emptied to be retyped: CH1 goes flat all the
+    // same, and the half-typed box was no error.
+    auto* offset = p.Get<QComboBox>("ComboBoxDacOffset");
+    offset->setEditText(QString());
     QTest::mouseClick(p.Get<QPushButton>("ButtonSqrStop"), Qt::LeftButton);
     int next = p.plotted + 2;
     QTRY_VERIFY_WITH_TIMEOUT(p.plotted >= next, kPlotWaitMs);
     QVERIFY2(Trace(chart).Deviation() < 0.1, qPrintable(QString::number(Trace(chart).Deviation())));
+    QVERIFY(p.form1->findChildren<QMessageBox*>().isEmpty());
+    offset->setEditText(QStringLiteral("0"));
 
     // A DC output of -3000 mV reads back near -3 V.
     p.Get<QLineEdit>("EditDacInput")->setText(QStringLiteral("-3000"));

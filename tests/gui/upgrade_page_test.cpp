@@ -122,6 +122,8 @@ void UpgradePageTest::startChecksTheInterfaceAndThePort() {
     OpenWithDialog(p, fw);
     auto* memo = p.Get<QPlainTextEdit>("Memo1");
     auto* label = p.Get<QLabel>("LabelUpgrade");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("已打开固件文件：fw.bin，1024字节"));
+    memo->clear();
 
     // USB with the port closed: only the label.
     QTest::mouseClick(p.Get<QPushButton>("Button103"), Qt::LeftButton);
