@@ -2,10 +2,14 @@
 
 #include <QLabel>
 
-void HoldLabelSize(QLabel& label, const QString& widest) {
-    const QString text = label.text();
-    label.setText(widest);
-    const QSize widestSize = label.sizeHint();
+void HoldLabelSize(QLabel& label) {
+    label.setFixedSize(label.sizeHint());
+}
+
+void SetHeldText(QLabel& label, const QString& text) {
     label.setText(text);
-    label.setFixedSize(widestSize.expandedTo(label.sizeHint()));
+    const QSize need = label.sizeHint();
+    if (need.width() > label.minimumWidth() || need.height() > label.minimumHeight()) {
+        label.setFixedSize(need.expandedTo(label.minimumSize()));
+    }
 }

@@ -4,7 +4,11 @@
 class QLabel;
 class QString;
 
-// Holds `label` at the size its widest expected text needs. A label whose
-// size hint follows its text asks for a new layout at every change, and the
-// tab widget around the page repaints the whole page for each one.
-void HoldLabelSize(QLabel& label, const QString& widest);
+// Holds `label` at the size its text needs now. A label whose size follows
+// its text asks for a new layout at every change, and the tab widget around
+// the page then repaints all of it.
+void HoldLabelSize(QLabel& label);
+
+// Shows `text` in a held label. A text wider than any before widens the
+// label once (one layout); a narrower one leaves it as it is.
+void SetHeldText(QLabel& label, const QString& text);

@@ -19,9 +19,6 @@ const QColor kGpioOff(128, 128, 128);
 // "SpeedButtonY7" names line 7.
 constexpr int kSpeedButtonPrefix = 12;
 
-// Wider than any reading the instrument gives.
-constexpr float kWidestReading = -8888.888F;
-
 }  // namespace
 
 LivePanel::LivePanel(const TPageContext<Ui::TForm1>& context) : TPage(context) {
@@ -33,11 +30,11 @@ LivePanel::LivePanel(const TPageContext<Ui::TForm1>& context) : TPage(context) {
                                 "LabelNTC_Adc"};
     for (std::size_t i = 0; i < meterLabels_.size(); ++i) {
         meterLabels_[i] = window_.findChild<QLabel*>(QLatin1String(meters[i]));
-        HoldLabelSize(*meterLabels_[i], readings::FormatMeter(static_cast<int>(i), kWidestReading));
+        HoldLabelSize(*meterLabels_[i]);
     }
     for (std::size_t i = 0; i < adcLabels_.size(); ++i) {
         adcLabels_[i] = window_.findChild<QLabel*>(QLatin1String(adcs[i]));
-        HoldLabelSize(*adcLabels_[i], readings::FormatAdc(10 * kWidestReading));
+        HoldLabelSize(*adcLabels_[i]);
     }
     for (int n = 0; n < reg::kGpioLines; ++n) {
         const auto i = static_cast<std::size_t>(n);
@@ -58,14 +55,14 @@ void LivePanel::GpioMeterBlock(const readings::GpioMeterBlock& block) {
         shapeY_[i]->SetBrushColor(readings::GpioBit(block.gpioY, n) ? kGpioOn : kGpioOff);
     }
     for (std::size_t i = 0; i < meterLabels_.size(); ++i) {
-        meterLabels_[i]->setText(readings::FormatMeter(static_cast<int>(i), block.meters[i]));
+        SetHeldText(*meterLabels_[i], readings::FormatMeter(static_cast<int>(i), block.meters[i]));
     }
 }
 
 void LivePanel::AdcBlock(const readings::AdcValues& values) {
     liveAdcValues_ = values;
     for (std::size_t i = 0; i < adcLabels_.size(); ++i) {
-        adcLabels_[i]->setText(readings::FormatAdc(values[i]));
+        SetHeldText(*adcLabels_[i], readings::FormatAdc(values[i]));
     }
 }
 

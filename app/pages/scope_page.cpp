@@ -35,7 +35,7 @@ ScopePage::ScopePage(const TPageContext<Ui::TForm1>& context) : TPage(context) {
             window_.findChild<QRadioButton*>(QStringLiteral("Radio_CH2Gain_%1").arg(i)), i);
     }
     for (QLabel* extreme : {ui.LabelMin1, ui.LabelMax1, ui.LabelMin2, ui.LabelMax2}) {
-        HoldLabelSize(*extreme, scope::FormatLevel(-8888.888));
+        HoldLabelSize(*extreme);
     }
     SetupCharts();
 }
@@ -211,8 +211,8 @@ void ScopePage::PlotChannel(int channel, int depth) {
     const scope::SampleExtremes extremes = scope::FindExtremes(samples);
     QLabel* minLabel = channel == 1 ? ui.LabelMin1 : ui.LabelMin2;
     QLabel* maxLabel = channel == 1 ? ui.LabelMax1 : ui.LabelMax2;
-    minLabel->setText(scope::FormatLevel(extremes.min));
-    maxLabel->setText(scope::FormatLevel(extremes.max));
+    SetHeldText(*minLabel, scope::FormatLevel(extremes.min));
+    SetHeldText(*maxLabel, scope::FormatLevel(extremes.max));
 
     PlotX.resize(depth);
     PlotY.resize(depth);

@@ -341,12 +341,14 @@ void ScopeDisplayTest::newReadingsDoNotLayThePageOut() {
         p.reports.AdcBlock(adc);
         QCoreApplication::sendPostedEvents();
     };
-    // The window's own start-up layouts settle first.
+    // The window's own start-up layouts settle first; the widest texts may
+    // widen their labels, once.
     show(0.0F);
+    show(-1234.567F);
     show(0.0F);
     LayoutRequests layouts(*p.Get<QTabWidget>("PageControl1"));
-    // Texts of every width the labels show, narrow and wide in turn.
-    for (const float level : {-1234.567F, 1.0F, 888.25F, 0.0F}) {
+    // Texts of other widths, narrow and wide in turn.
+    for (const float level : {1.0F, 888.25F, -1234.567F, 0.0F}) {
         show(level);
         for (const char* name : {"LabelMin1", "LabelMax2", "LabelCH1_Volt", "LabelLoad_Curr",
                                  "LabelNTC_Res", "LabelCH1_Adc", "LabelNTC_Adc"}) {
@@ -354,7 +356,7 @@ void ScopeDisplayTest::newReadingsDoNotLayThePageOut() {
             QVERIFY2(label->sizeHint().width() <= label->width(), name);
         }
     }
-    QCOMPARE(plotted, 6);
+    QCOMPARE(plotted, 7);
     // A layout of the page would repaint all of it, at every capture.
     QCOMPARE(layouts.count, 0);
 }
