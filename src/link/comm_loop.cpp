@@ -125,22 +125,23 @@ void CommLoop::BeginRequest(const std::uint8_t* bytes, std::size_t length, bool 
     bool stale = state_.RxLength != 0;
     try {
         if (settings_.UsesSerial()) {
-            for (int i = 0; i < kDrainReads && serial_.Read(staging_.data(), kSerialReadSize) > 0;
+            for (int i = 0; !serialEmptied_ && i < kDrainReads &&
+                            serial_.Read(staging_.data(), kSerialReadSize) > 0;
                  ++i) {
                 stale = true;
             }
+            serialEmptied_ = false;
         } else {
             // Only a reply counts: a junk datagram waiting says nothing of
             // the requests before this one.
             for (int i = 0; i < kDrainReads; ++i) {
-                const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &drainSender_);
+                std::uint32_t sender = 0;
+                const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &sender);
                 if (n == 0) {
                     break;
                 }
-                stale =
-                    stale || (drainSender_.isEqual(address_, QHostAddress::TolerantConversion) &&
-                              frame::CrcValid(staging_.data(), n) &&
-                              ReplyHandler::IsWellFormedReply(staging_.data(), n));
+                stale = stale || (FromInstrument(sender) && frame::CrcValid(staging_.data(), n) &&
+                                  ReplyHandler::IsWellFormedReply(staging_.data(), n));
             }
         }
     } catch (const std::exception&) {
@@ -266,6 +267,8 @@ void CommLoop::LogRecovery(FailureStreak& streak, const QString& line) {
 
 CommLoop::Received CommLoop::ReceivePart(int waitMs) {
     Received got = Received::Nothing;
+    // A wave block waiting to be decoded may still lie in RxBuffer.
+    replies_.DecodeDeferred();
     try {
         if (settings_.UsesSerial()) {
             if (!serial_.IsOpen()) {
@@ -287,6 +290,7 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
                 return Received::PortClosed;
             }
             const std::size_t n = serial_.Read(staging_.data(), kSerialReadSize);
+            serialEmptied_ = serial_.TookAll();
             if (n > 0) {
                 got = Received::Bytes;
                 Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
@@ -296,21 +300,22 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             }
             return got;
         }
-        QHostAddress sender;
-        const std::size_t n = waitMs > 0
-                                  ? udp_.ReceiveWait(staging_.data(), kStagingSize, &sender, waitMs)
-                                  : udp_.Receive(staging_.data(), kStagingSize, &sender);
+        // A datagram stands alone: it is a whole frame (or scan records) or
+        // junk, never the continuation of an earlier one. So it is received
+        // straight into RxBuffer, and decoded there.
+        std::uint32_t sender = 0;
+        std::uint8_t* rx = state_.RxBuffer.data();
+        const std::size_t n = waitMs > 0 ? udp_.ReceiveWait(rx, kRxBufferSize, &sender, waitMs)
+                                         : udp_.Receive(rx, kRxBufferSize, &sender);
+        state_.RxLength = 0;
         if (n > 0) {
             got = Received::Bytes;
         }
-        // Replies come from the instrument; during a scan, from anyone.
-        // A datagram stands alone: it is a whole frame (or scan records) or
-        // junk, never the continuation of an earlier one.
-        if (n > 0 && n < kStagingSize &&
-            (sender.isEqual(address_, QHostAddress::TolerantConversion) ||
-             ScanInProgress(state_.SeqStep))) {
-            state_.RxLength = 0;
-            Append(state_.RxLength, state_.RxBuffer.data(), staging_.data(), n);
+        // Replies come from the instrument; during a scan, from anyone. A
+        // datagram that fills the buffer may have been cut.
+        if (n > 0 && n < kRxBufferSize &&
+            (FromInstrument(sender) || ScanInProgress(state_.SeqStep))) {
+            state_.RxLength = static_cast<std::uint32_t>(n);
             replies_.ProcessReceived(ReplyHandler::Input::Datagram);
             state_.RxLength = 0;
             if (state_.ReplyReceived && answers_.Answered(clock_.TickNow())) {
@@ -389,6 +394,9 @@ void CommLoop::RefreshSettings() {
         }
         address_ = settings_.resolvedAddress.isNull() ? QHostAddress(settings_.ipAddress.trimmed())
                                                       : settings_.resolvedAddress;
+        bool ipv4 = false;
+        addressIPv4_ = address_.toIPv4Address(&ipv4);
+        addressIPv4_ = ipv4 ? addressIPv4_ : 0;
         // The text is the same at every send until the next snapshot, so it
         // is converted once; a text that is no number fails every send.
         bool ok = false;
@@ -398,16 +406,17 @@ void CommLoop::RefreshSettings() {
 }
 
 void CommLoop::Pass() {
+    serialEmptied_ = false;
     RefreshSettings();
     SerialCommands();
     ReconnectLostPort();
     ReportRefused();
     // A pass that changed nothing is followed by a wait for input, so an idle
     // loop sleeps in poll() and a waiting step wakes as soon as its reply lands.
-    // With only the datagram socket to watch for a reply, the receive itself
-    // waits. Any other wait (a capture not yet given back, a task to come)
-    // also watches the wake-up pipe.
-    const bool socketWaits = stalled_ && sequencer_.AwaitingReply() && !settings_.UsesSerial() &&
+    // With only the datagram socket to watch, the receive itself waits. A
+    // capture not yet given back is waited for in poll(), which the giving
+    // back wakes at once.
+    const bool socketWaits = stalled_ && !capture_.WaveReady() && !settings_.UsesSerial() &&
                              !serial_.IsOpen() && udp_.CanWait();
     if (stalled_ && !socketWaits) {
         waiter_.WaitForInput(kWaitMs);

@@ -96,6 +96,9 @@ class CommLoop final : private FrameOutput {
     void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
                 std::size_t n);
     quint16 Port() const;
+    bool FromInstrument(std::uint32_t senderIPv4) const {
+        return senderIPv4 != 0 && senderIPv4 == addressIPv4_;
+    }
 
     LinkInbox& inbox_;
     CaptureHandOver& capture_;
@@ -113,14 +116,19 @@ class CommLoop final : private FrameOutput {
 
     LinkSettings settings_;  // the snapshot of this pass
     std::uint64_t settingsVersion_ = 0;
-    QHostAddress address_;         // settings_.resolvedAddress, or ipAddress parsed
+    QHostAddress address_;  // settings_.resolvedAddress, or ipAddress parsed
+    // address_ as the number a datagram's sender is compared with; 0 when it
+    // is no IPv4 address, which no sender matches.
+    std::uint32_t addressIPv4_ = 0;
     std::optional<quint16> port_;  // settings_.portText as a number, when it is one
     std::vector<std::uint8_t> staging_;
     std::vector<std::uint8_t> echoStaging_;
-    QHostAddress drainSender_;  // kept, so that a drain before a send allocates nothing
     AtOnceFrame atOnce_;
     bool atOnceWaiting_ = false;
     bool stalled_ = false;
+    // A serial read of this pass took all the port held and nothing was
+    // sent since: a drain before the next send would find nothing either.
+    bool serialEmptied_ = false;
     std::uint64_t framesSent_ = 0;  // counts sends that went out without an error
     // The port as last opened; while portLost_, the one opened again.
     SerialSettings openPort_;

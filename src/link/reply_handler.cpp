@@ -171,6 +171,11 @@ void ReplyHandler::ProcessReceived(Input input) {
                                   s_.RxLength < expected.length &&
                                   MayBecomeExpectedReply(expected, rx, s_.RxLength);
         if (!awaitingRest && CrcValid(rx, s_.RxLength)) {
+            wholeBuffer_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{wholeBuffer_};
             Take(rx, s_.RxLength);
             s_.RxLength = 0;
             return;
@@ -362,15 +367,22 @@ void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
     deferred_.decoder = decoder;
     deferred_.reg = reply.reg;
     deferred_.count = reply.count;
+    if (wholeBuffer_) {
+        deferred_.bytes = f;
+        deferred_.length = length;
+        return;
+    }
+    // Bytes after it in RxBuffer move to its place before it is decoded.
     deferred_.length = std::min(length, deferred_.frame.size());
     std::memcpy(deferred_.frame.data(), f, deferred_.length);
+    deferred_.bytes = deferred_.frame.data();
 }
 
 void ReplyHandler::DecodeDeferred() {
     if (deferred_.decoder != nullptr) {
         const ReadDecoder* decoder = std::exchange(deferred_.decoder, nullptr);
         ReadTargets targets = Targets();
-        decoder->decode({deferred_.frame.data(), deferred_.length, deferred_.reg, deferred_.count},
+        decoder->decode({deferred_.bytes, deferred_.length, deferred_.reg, deferred_.count},
                         targets);
     }
 }

@@ -53,7 +53,10 @@ class ReplyHandler {
     // With deferral on, a bulk reply (a wave block) is decoded by
     // DecodeDeferred instead of during ProcessReceived: the loop sends the
     // next request first and decodes while that request is on its way. The
-    // frame is kept with the register and count it was accepted against.
+    // frame is kept with the register and count it was accepted against; a
+    // frame that was all of RxBuffer is left there, so whoever writes
+    // RxBuffer next calls DecodeDeferred first (the loop does, before every
+    // receive).
     void DeferWaveBlocks(bool on) { deferWaves_ = on; }
     void DecodeDeferred();
 
@@ -68,6 +71,7 @@ class ReplyHandler {
         std::uint16_t reg = 0;
         std::uint16_t count = 0;
         std::size_t length = 0;
+        const std::uint8_t* bytes = nullptr;  // in RxBuffer, or `frame`
         std::array<std::uint8_t, kRxBufferSize> frame{};
     };
 
@@ -86,6 +90,8 @@ class ReplyHandler {
     scope::WaveBuffers& waves_;
     LinkEvents& events_;
     bool deferWaves_ = false;
+    // While the frame being taken is the whole of RxBuffer.
+    bool wholeBuffer_ = false;
     DeferredWave deferred_;
 };
 

@@ -60,8 +60,8 @@ bool QtUdpPort::CanWait() const {
     return true;
 }
 
-std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
-                                   int maxMs) {
+std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
+                                   std::uint32_t* senderIPv4, int maxMs) {
     if (maxMs != waitMs_) {
         // The socket engine made the descriptor non-blocking; a blocking
         // receive with a time-out waits for the reply in the one call.
@@ -71,15 +71,16 @@ std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity, Q
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         waitMs_ = maxMs;
     }
-    return ReceiveFlags(buffer, capacity, sender, 0);
+    return ReceiveFlags(buffer, capacity, senderIPv4, 0);
 }
 
-std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) {
-    return ReceiveFlags(buffer, capacity, sender, MSG_DONTWAIT);
+std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity,
+                               std::uint32_t* senderIPv4) {
+    return ReceiveFlags(buffer, capacity, senderIPv4, MSG_DONTWAIT);
 }
 
 std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
-                                    QHostAddress* sender, int flags) {
+                                    std::uint32_t* senderIPv4, int flags) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n =
@@ -87,11 +88,7 @@ std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
     if (n <= 0) {
         return 0;
     }
-    if (from.sin_addr.s_addr != lastSender_) {
-        lastSender_ = from.sin_addr.s_addr;
-        lastSenderAddress_ = QHostAddress(ntohl(from.sin_addr.s_addr));
-    }
-    *sender = lastSenderAddress_;
+    *senderIPv4 = ntohl(from.sin_addr.s_addr);
     return static_cast<std::size_t>(n);
 }
 #else
@@ -99,17 +96,22 @@ bool QtUdpPort::CanWait() const {
     return false;
 }
 
-std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
-                                   int) {
-    return Receive(buffer, capacity, sender);
+std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
+                                   std::uint32_t* senderIPv4, int) {
+    return Receive(buffer, capacity, senderIPv4);
 }
 
-std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) {
+std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity,
+                               std::uint32_t* senderIPv4) {
     if (!socket_->hasPendingDatagrams()) {
         return 0;
     }
+    QHostAddress sender;
     const qint64 n = socket_->readDatagram(reinterpret_cast<char*>(buffer),
-                                           static_cast<qint64>(capacity), sender, nullptr);
+                                           static_cast<qint64>(capacity), &sender, nullptr);
+    bool ipv4 = false;
+    const quint32 address = sender.toIPv4Address(&ipv4);
+    *senderIPv4 = ipv4 ? address : 0;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 #endif
@@ -152,8 +154,8 @@ bool QtSerialPort::Open(const SerialSettings& s, QString* error) {
 }
 
 void QtSerialPort::CheckGone() {
-    // A pulled cable shows as a read error (EIO on a hung-up descriptor)
-    // and the device node disappears; either ends the port.
+    // A pulled cable shows as a failed read or write, and the device node
+    // disappears; either ends the port.
     const QSerialPort::SerialPortError e = port_->error();
     if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError) {
         lost_ = true;
@@ -175,17 +177,36 @@ void QtSerialPort::Close() {
 }
 
 std::size_t QtSerialPort::Read(std::uint8_t* buffer, std::size_t capacity) {
+    tookAll_ = false;
     if (!port_->isOpen()) {
         return 0;
     }
-    // No event loop runs on this thread: let the port take what the driver holds.
-    if (port_->bytesAvailable() == 0) {
-        port_->waitForReadyRead(0);
+    // What a wait for a write took in first.
+    if (port_->bytesAvailable() > 0) {
+        return static_cast<std::size_t>(
+            port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity)));
     }
+#ifdef __unix__
+    // No event loop runs on this thread: the descriptor is read directly, in
+    // one call and without a zero-time wait first. It is non-blocking.
+    const ssize_t n = ::read(static_cast<int>(port_->handle()), buffer, capacity);
+    // A terminal hands over all it holds, up to the room given.
+    tookAll_ = (n >= 0 && static_cast<std::size_t>(n) < capacity) || (n < 0 && errno == EAGAIN);
+    if (n > 0) {
+        return static_cast<std::size_t>(n);
+    }
+    // A pulled cable shows as EIO on the hung-up descriptor.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        lost_ = true;
+        return 0;
+    }
+#else
+    port_->waitForReadyRead(0);
     const qint64 n = port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity));
     if (n > 0) {
         return static_cast<std::size_t>(n);
     }
+#endif
     CheckGone();
     return 0;
 }

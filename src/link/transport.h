@@ -35,9 +35,11 @@ class UdpPort {
     virtual void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                         std::size_t length) = 0;
     // Takes one waiting datagram without waiting; returns its length, 0 when
-    // none waits. Datagrams longer than `capacity` are cut.
+    // none waits. Datagrams longer than `capacity` are cut. `senderIPv4` gets
+    // the sender's IPv4 address in host order (0 for a sender without one):
+    // compared at every reply, it is kept a plain number.
     virtual std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
-                                QHostAddress* sender) = 0;
+                                std::uint32_t* senderIPv4) = 0;
     // Descriptor to wait on, or -1.
     virtual int Fd() const { return -1; }
     // A port that can wait for a datagram itself saves the loop a poll() per
@@ -45,9 +47,9 @@ class UdpPort {
     virtual bool CanWait() const { return false; }
     // Like Receive, but waits up to `maxMs` for a datagram to arrive.
     virtual std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
-                                    QHostAddress* sender, int maxMs) {
+                                    std::uint32_t* senderIPv4, int maxMs) {
         (void)maxMs;
-        return Receive(buffer, capacity, sender);
+        return Receive(buffer, capacity, senderIPv4);
     }
 };
 
@@ -60,6 +62,9 @@ class SerialPort {
     virtual void Close() = 0;
     // What has arrived, without waiting.
     virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+    // True when the last Read took all the port held: a read right after it
+    // would find nothing, so the drain before a request may be left out.
+    virtual bool TookAll() const { return false; }
     // Write failures are the port's business: nothing is reported or retried.
     virtual void Write(const std::uint8_t* bytes, std::size_t length) = 0;
     virtual SerialStatus Status() const = 0;
@@ -84,21 +89,19 @@ class QtUdpPort final : public UdpPort {
     ~QtUdpPort() override;
     void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                 std::size_t length) override;
-    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) override;
+    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
+                        std::uint32_t* senderIPv4) override;
     int Fd() const override;
     bool CanWait() const override;
-    std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+    std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                             int maxMs) override;
 
   private:
-    std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender,
+    std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                              int flags);
 
     std::unique_ptr<QUdpSocket> socket_;
     int waitMs_ = -1;  // receive time-out the socket is set to
-    // The sender of the last datagram, converted once per new sender.
-    std::uint32_t lastSender_ = 0;
-    QHostAddress lastSenderAddress_;
 };
 
 class QtSerialPort final : public SerialPort {
@@ -113,16 +116,19 @@ class QtSerialPort final : public SerialPort {
     SerialStatus Status() const override;
     int Fd() const override;
     bool Lost() const override { return lost_; }
+    bool TookAll() const override { return tookAll_; }
     static constexpr int kNodeCheckMs = 500;
 
   private:
-    // After a read that brought nothing: a failed read, or a device node that
-    // is no longer there (looked at every kNodeCheckMs at most).
+    // After a read that brought nothing: an error the port reported, or a
+    // device node that is no longer there (looked at every kNodeCheckMs at
+    // most).
     void CheckGone();
 
     std::unique_ptr<QSerialPort> port_;
     QString location_;  // the device node the port was opened at
     bool lost_ = false;
+    bool tookAll_ = false;
     std::chrono::steady_clock::time_point nodeChecked_;
 };
 

@@ -113,6 +113,43 @@ TEST_F(CommLoopTest, ClosedUsbPortHoldsTasksBack) {
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
 }
 
+TEST_F(CommLoopTest, SerialRequestsReadThePortOnceEachAndDrainWhatWaited) {
+    h.Change([](LinkSettings& s) {
+        s.commInterface = 2;
+        s.autoRefresh = true;
+    });
+    SerialSettings port;
+    port.portName = QStringLiteral("/dev/pts/test");
+    h.inbox.RequestSerialOpen(port);
+    h.events.onCapture = [&] { h.capture.ClearWaveReady(); };
+    std::vector<int> readsAtWrite;
+    h.serial.onWrite = [&](const Bytes& b) {
+        readsAtWrite.push_back(h.serial.reads);
+        h.serial.Deliver(InstrumentReply(b), 0);
+    };
+    ASSERT_TRUE(h.RunUntil([&] { return readsAtWrite.size() >= 30; }));
+    // The read that took a reply left the port empty: the next request goes
+    // out without a second read to drain it.
+    for (std::size_t i = 1; i < readsAtWrite.size(); ++i) {
+        EXPECT_EQ(readsAtWrite[i] - readsAtWrite[i - 1], 1) << "request " << i;
+    }
+
+    // Bytes that come after the read and before the next request are
+    // drained, and count against the capture.
+    const std::uint32_t stale = h.loop.State().StaleReplies;
+    bool once = false;
+    h.serial.onWrite = [&](const Bytes& b) {
+        Bytes reply = InstrumentReply(b);
+        h.serial.Deliver(reply, 0);
+        if (!once) {
+            once = true;
+            h.serial.Deliver(reply, 0);  // a second copy, as its own read
+        }
+    };
+    h.Run(20);
+    EXPECT_EQ(h.loop.State().StaleReplies, stale + 1);
+}
+
 TEST_F(CommLoopTest, ClosedUsbPortStillSendsTheNetworkBroadcast) {
     // The network parameters are a UDP broadcast whatever the interface;
     // a frame for the instrument goes nowhere while its port is closed.

@@ -76,7 +76,8 @@ class FakeUdp final : public UdpPort {
             onSend(sent.back());
         }
     }
-    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity, QHostAddress* sender) override {
+    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
+                        std::uint32_t* senderIPv4) override {
         if (failReceive) {
             throw LinkError("receive failed");
         }
@@ -87,7 +88,9 @@ class FakeUdp final : public UdpPort {
         incoming.pop_front();
         const std::size_t n = std::min(capacity, in.bytes.size());
         std::copy_n(in.bytes.begin(), n, buffer);
-        *sender = in.sender;
+        bool ipv4 = false;
+        const quint32 address = in.sender.toIPv4Address(&ipv4);
+        *senderIPv4 = ipv4 ? address : 0;
         return n;
     }
     // Makes a datagram from `sender` readable `delayMs` from now.
@@ -132,6 +135,7 @@ class FakeSerial final : public SerialPort {
     bool Lost() const override { return open && lost; }
     // One queued chunk per read (what the driver had buffered), cut to `capacity`.
     std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+        ++reads;
         if (!open || lost || chunks.empty() || chunks.front().at > clock_.now) {
             return 0;
         }
@@ -150,6 +154,7 @@ class FakeSerial final : public SerialPort {
             onWrite(writes.back());
         }
     }
+    bool TookAll() const override { return chunks.empty() || chunks.front().at > clock_.now; }
     int Fd() const override { return fd; }
     SerialStatus Status() const override {
         SerialStatus s;
@@ -167,6 +172,7 @@ class FakeSerial final : public SerialPort {
     int fd = -1;  // what the waiter polls
     int failOpens = 0;
     int openAttempts = 0;
+    int reads = 0;
     bool lost = false;  // the device went away: reads fail until it is opened again
     QString name;
     std::vector<Bytes> writes;

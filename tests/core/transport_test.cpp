@@ -1,9 +1,12 @@
 // The real transports and the wait between passes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +69,37 @@ TEST(QtUdpPort, RefusedDatagramIsALinkError) {
     EXPECT_THROW(
         udp.SendTo(QHostAddress(QHostAddress::LocalHost), 33110, tooLong.data(), tooLong.size()),
         LinkError);
+}
+
+TEST(QtUdpPort, SenderComesAsItsIPv4Number) {
+    QtUdpPort udp;
+    sockaddr_in to{};
+    socklen_t length = sizeof to;
+    ASSERT_EQ(getsockname(udp.Fd(), reinterpret_cast<sockaddr*>(&to), &length), 0);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A second loopback address, so that the sender cannot be taken for
+    // the address the datagram went to.
+    const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    const std::uint8_t hello[] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(sendto(peer, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof hello));
+
+    std::uint8_t buffer[4] = {};
+    std::uint32_t sender = 0;
+    std::size_t n = 0;
+    for (int i = 0; i < 100 && n == 0; ++i) {
+        n = udp.ReceiveWait(buffer, sizeof buffer, &sender, 20);
+    }
+    EXPECT_EQ(n, sizeof buffer);  // cut to the room given
+    EXPECT_EQ(sender, 0x7F000002u);
+    EXPECT_EQ(buffer[3], 4);
+    EXPECT_EQ(udp.Receive(buffer, sizeof buffer, &sender), 0u);
+    close(peer);
 }
 
 }  // namespace
