@@ -11,7 +11,7 @@ namespace vantrel {
 
 // What the system says about a device node the account could not open.
 struct SerialAccessFacts {
-    QString path;   // the device node, symbolic links followed
+    QString path;   // the device node as named; the rest is of what a link there points to
     QString group;  // the group owning it; empty when the id has no name
     unsigned groupId = 0;
     QString owner;      // the user owning it
