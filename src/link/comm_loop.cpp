@@ -124,10 +124,17 @@ void CommLoop::BeginRequest(const std::uint8_t* bytes, std::size_t length, bool 
                 stale = true;
             }
         } else {
-            for (int i = 0;
-                 i < kDrainReads && udp_.Receive(staging_.data(), kStagingSize, &drainSender_) > 0;
-                 ++i) {
-                stale = stale || drainSender_.isEqual(address_, QHostAddress::TolerantConversion);
+            // Only a reply counts: a junk datagram waiting says nothing of
+            // the requests before this one.
+            for (int i = 0; i < kDrainReads; ++i) {
+                const std::size_t n = udp_.Receive(staging_.data(), kStagingSize, &drainSender_);
+                if (n == 0) {
+                    break;
+                }
+                stale =
+                    stale || (drainSender_.isEqual(address_, QHostAddress::TolerantConversion) &&
+                              frame::CrcValid(staging_.data(), n) &&
+                              ReplyHandler::IsWellFormedReply(staging_.data(), n));
             }
         }
     } catch (const std::exception&) {
@@ -175,6 +182,7 @@ bool CommLoop::ReopenSerialPort() {
     serial_.Close();
     const bool open =
         !settings_.serial.portName.isEmpty() && serial_.Open(settings_.serial, nullptr);
+    const bool wasLost = portLost_;
     if (open) {
         openPort_ = settings_.serial;
         portLost_ = false;
@@ -183,13 +191,17 @@ bool CommLoop::ReopenSerialPort() {
     if (open || wasOpen) {
         events_.SerialStateChanged(serial_.Status());
     }
+    // With the batch box ticked a port that went away comes back here.
+    if (open && wasLost) {
+        events_.LogLine(LogTarget::Main, kPortBack);
+    }
     return open;
 }
 
 bool CommLoop::CheckSerialLost() {
-    // The batch upgrade learns of a pulled cable from its probes and opens
-    // the port itself (steps 2022 to 2026): its port stays as it is.
-    if (!serial_.Lost() || settings_.batchUpgrade) {
+    // Whatever "批量自动升级" says: a batch upgrade waiting for the cable to
+    // be pulled hears of it from the sequencer (RequestLost).
+    if (!serial_.Lost()) {
         return false;
     }
     serial_.Close();
@@ -204,7 +216,7 @@ bool CommLoop::CheckSerialLost() {
 }
 
 void CommLoop::ReconnectLostPort() {
-    if (!portLost_ || serial_.IsOpen() || (settings_.batchUpgrade && settings_.UsesSerial())) {
+    if (!portLost_ || serial_.IsOpen()) {
         return;
     }
     const Tick now = clock_.TickNow();

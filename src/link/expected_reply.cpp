@@ -39,7 +39,8 @@ bool IsExpectedReply(const ExpectedReply& e, const std::uint8_t* f, std::size_t 
     if (!e.checked) {
         return true;
     }
-    if (length < 4 || f[1] != e.function || (e.length != 0 && length != e.length)) {
+    if (length < 4 || f[0] != reg::kSlaveAddress || f[1] != e.function ||
+        (e.length != 0 && length != e.length)) {
         return false;
     }
     // A long read's byte-count byte holds the low 8 bits of the count.

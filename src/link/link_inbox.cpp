@@ -27,10 +27,19 @@ LinkSettings LinkInbox::Settings() const {
 
 namespace {
 
+// A write to one of these starts something on the instrument (calibration
+// mode on or off, the reset of the table, a CPU reset, a capture, an erase):
+// each one is an order of its own, not a value that a newer one supersedes.
+bool IsCommandRegister(std::uint16_t r) {
+    return r == reg::kCalibCommand || r == reg::kCpuControl || r == reg::kCaptureTrigger ||
+           r == reg::kEraseSector || r == reg::kProgramEnd;
+}
+
 // A write of the same registers (or coils): the newer one makes the waiting one needless.
 bool SameTaskWrite(const QueuedTask& a, const QueuedTask& b) {
     return a.QueuedTaskCode == b.QueuedTaskCode && a.QueuedRegister == b.QueuedRegister &&
-           a.QueuedCount == b.QueuedCount;
+           a.QueuedCount == b.QueuedCount &&
+           (a.QueuedTaskCode == kTaskWriteCoils || !IsCommandRegister(a.QueuedRegister));
 }
 
 }  // namespace
@@ -50,13 +59,12 @@ bool LinkInbox::QueueWrite(const QueuedTask& task) {
     bool queued = true;
     {
         std::lock_guard lock(mutex_);
-        const auto same = std::find_if(writes_.begin(), writes_.end(), [&](const Waiting& w) {
-            return SameTaskWrite(w.task, task);
-        });
-        if (same != writes_.end()) {
-            writes_.erase(same);
-        }
-        if (writes_.size() < kWriteQueueSlots) {
+        // Only the last thing asked for may be replaced: anything behind a
+        // waiting write was meant to reach the instrument after it.
+        if (!writes_.empty() && writes_.back().order == submitted_ &&
+            SameTaskWrite(writes_.back().task, task)) {
+            writes_.back().task = task;
+        } else if (writes_.size() < kWriteQueueSlots) {
             writes_.push_back(Waiting{task, ++submitted_});
             UpdatePending();
         } else {
@@ -190,7 +198,7 @@ bool SameWrite(const AtOnceFrame& a, const AtOnceFrame& b) {
     const std::uint8_t fb = b.bytes[b.broadcast ? 7 : 1];
     const bool write = fa == reg::kFnWriteSingle || fa == reg::kFnWriteMultiple;
     return write && fa == fb && a.broadcast == b.broadcast && a.reg == b.reg &&
-           a.count == b.count &&
+           a.count == b.count && !IsCommandRegister(a.reg) &&
            (!a.broadcast || std::equal(a.bytes.begin(), a.bytes.begin() + 6, b.bytes.begin()));
 }
 
@@ -199,19 +207,15 @@ bool SameWrite(const AtOnceFrame& a, const AtOnceFrame& b) {
 bool LinkInbox::PushAtOnce(AtOnceFrame& f) {
     {
         std::lock_guard lock(mutex_);
-        // Drop a waiting write of the same registers, closing the gap.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < atOnceCount_; ++i) {
-            AtOnceFrame& waiting = atOnce_[(atOnceHead_ + i) % kAtOnceSlots];
-            if (SameWrite(waiting, f)) {
-                continue;
+        // As with the tasks: only a frame nothing was asked for after is replaced.
+        if (atOnceCount_ != 0) {
+            AtOnceFrame& last = atOnce_[(atOnceHead_ + atOnceCount_ - 1) % kAtOnceSlots];
+            if (last.order == submitted_ && SameWrite(last, f)) {
+                f.order = last.order;
+                last = f;
+                return true;  // the loop was woken for it already
             }
-            if (kept != i) {
-                atOnce_[(atOnceHead_ + kept) % kAtOnceSlots] = waiting;
-            }
-            ++kept;
         }
-        atOnceCount_ = kept;
         if (atOnceCount_ == kAtOnceSlots) {
             if (refused_++ == 0) {
                 firstRefused_ = f.reg;

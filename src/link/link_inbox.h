@@ -30,11 +30,15 @@ class LinkInbox {
 
     // Tasks for the sequencer, taken at its idle step one at a time, oldest
     // first:
-    //  - Writes (06H, 10H, 0FH) wait in a short queue of kWriteQueueSlots,
-    //    in the order they were asked for. A newer write of the same
+    //  - Writes (06H, 10H, 0FH) wait in a short queue of kWriteQueueSlots and
+    //    go out in the order they were asked for. A newer write of the same
     //    registers (same function, start register and count) replaces the
-    //    waiting one and goes to the back; writes of other registers are never
-    //    dropped. With the queue full a write is refused: the call returns
+    //    waiting one only when that one is the last thing asked for: anything
+    //    asked for after it (a task or a frame sent at once) was meant to
+    //    reach the instrument after it. The replacement keeps its place.
+    //    Writes of a command register (0xBFFF, 0xFF7F, 0x021C, 0xFF8D,
+    //    0xFF8E) are never replaced: each one makes the instrument do
+    //    something. With the queue full a write is refused: the call returns
     //    false, nothing is queued, and the communication thread logs
     //    "任务队列已满..." in Memo1 (TakeRefused).
     //  - Reads, the scan and the Lua download share one slot: a newer one
@@ -43,16 +47,18 @@ class LinkInbox {
     //  - A frame sent at once (below) waits for every task queued before it.
     //
     // Worked example, all queued while the sequencer is busy with a capture:
-    //   1. write 0x0202 := 0       CH1 range
-    //   2. write 0x0203 := 0       CH2 range
-    //   3. coils 3..3 := 1         D3 on
-    //   4. coils 5..5 := 1         D5 on
-    //   5. read 0x0100, 232        the calibration table
-    //   6. coils 3..3 := 0         D3 off: replaces 3, goes behind 4
-    //   7. read 0x0008, 24         replaces the read of 5
-    // The sequencer then sends 1, 2, 4, 6 and 7: 0x0202, 0x0203, D5 on,
-    // D3 off, the read of 0x0008. D3 on (3) and the calibration read (5) never
-    // go out; the instrument still ends as the user left the controls.
+    //   1. coils 3..3 := 1         D3 on
+    //   2. coils 3..3 := 0         D3 off: replaces 1, the last thing asked for
+    //   3. write 0xBFFF := 1       "打开校准"
+    //   4. write 0xC000, 4 words   a calibration point
+    //   5. write 0xBFFF := 0       "关闭校准": 3 is not replaced, 4 came after it
+    //   6. write 0x0202 := 1       CH1 range
+    //   7. read 0xC000, 232        the calibration table
+    //   8. write 0x0202 := 2       CH1 range again: 7 came after 6, so both go
+    //   9. read 0x0008, 24         replaces the read of 7
+    // The sequencer then sends 2, 3, 4, 5, 6, 8 and 9: D3 off, calibration
+    // on, the point, calibration off, range 1, range 2, the read of 0x0008.
+    // Only D3 on (1) and the calibration read (7) never go out.
     // A 06H write of 0x0081 and a 10H write of 0x0081..0x0082 are not the
     // same registers to this rule: both go out, in order.
     static constexpr std::size_t kWriteQueueSlots = 16;
@@ -78,7 +84,9 @@ class LinkInbox {
 
     // Frames to send at once, in the order the user acted: a frame waits for
     // a task queued before it. A newer write to the same registers replaces
-    // one still waiting, so a dragged control never sends stale values.
+    // one still waiting when that one is the last thing asked for (the rule
+    // of the writes above), so a dragged control sends only its latest value
+    // and never overtakes what the user did in between.
     // False when the frame could not be built (too long) or kAtOnceSlots
     // wait already (refused, and logged as a refused write is).
     bool SendReadRegisters(std::uint16_t reg, std::uint16_t count);

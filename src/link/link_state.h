@@ -25,9 +25,12 @@ struct LinkState {
     bool ReplyReceived = false;
     // The shape of the reply the request in flight asks for; set at every send.
     ExpectedReply Expected;
-    // Replies that were not the one awaited: out of turn, duplicated, late
-    // or cut short, and input found waiting when a request went out. Only
-    // ever counts up; a capture compares it before and after.
+    // Replies that were not the one awaited: out of turn, duplicated or
+    // late, serial bytes that could not become the one awaited, and replies
+    // found waiting when a request went out. Junk datagrams (not from the
+    // instrument, a bad CRC, a length no request can have) are not replies
+    // and are not counted. Only ever counts up; a capture compares it before
+    // and after.
     std::uint32_t StaleReplies = 0;
 
     std::array<std::uint8_t, kRxBufferSize> RxBuffer{};

@@ -127,6 +127,29 @@ int ReplyHandler::NextFrameLength(const std::uint8_t* p, std::size_t n,
     }
 }
 
+bool ReplyHandler::IsWellFormedReply(const std::uint8_t* f, std::size_t n) {
+    if (n < 4 || f[0] != reg::kSlaveAddress) {
+        return false;
+    }
+    switch (f[1]) {
+        case reg::kFnReadHolding: {
+            // A long read carries only the low 8 bits of its byte count: any
+            // count of whole registers that matches them will do.
+            const std::size_t dataBytes = n >= 5 ? n - 5 : 0;
+            const auto registers =
+                static_cast<std::uint16_t>(dataBytes % 2 == 0 ? dataBytes / 2 : 0);
+            return NextFrameLength(f, n, registers) == static_cast<int>(n);
+        }
+        case reg::kFnWriteFileRecord:
+        case reg::kFnInstrument66:
+        case reg::kFnInstrument67:
+            // Their lengths are the instrument's own business.
+            return true;
+        default:
+            return NextFrameLength(f, n, 0) == static_cast<int>(n);
+    }
+}
+
 bool ReplyHandler::AwaitingLongRead() const {
     const std::size_t dataBytes = 2 * std::size_t{s_.PendingCount};
     return dataBytes > 255 && s_.RxLength >= 3 && s_.RxBuffer[0] == reg::kSlaveAddress &&
@@ -161,7 +184,7 @@ void ReplyHandler::ProcessReceived(Input input) {
             return;
         }
         if (rx[0] != reg::kSlaveAddress) {
-            Discard();
+            Discard(input);
             return;
         }
         int r = NextFrameLength(rx, s_.RxLength, s_.PendingCount);
@@ -176,16 +199,19 @@ void ReplyHandler::ProcessReceived(Input input) {
         // one is junk, and kept it would swallow every later reply.
         if (r < 0 ||
             (s_.RxLength > 0 && (datagram || !MayBecomeExpectedReply(expected, rx, s_.RxLength)))) {
-            Discard();
+            Discard(input);
         }
     } catch (const std::exception&) {
         events_.LogLine(LogTarget::Main, QStringLiteral("分析数据异常"));
     }
 }
 
-void ReplyHandler::Discard() {
+void ReplyHandler::Discard(Input input) {
     s_.RxLength = 0;
-    ++s_.StaleReplies;
+    // A datagram stands alone: what is dropped of one was never a reply.
+    if (input == Input::Pieces) {
+        ++s_.StaleReplies;
+    }
 }
 
 void ReplyHandler::TakeBroadcastRecords() {
@@ -224,6 +250,10 @@ void ReplyHandler::Take(const std::uint8_t* f, std::size_t length) {
     if ((function & reg::kFnException) != 0 || function == reg::kFnSampleData ||
         IsExpectedReply(s_.Expected, f, length)) {
         DispatchFrame(f, length);
+        return;
+    }
+    // A CRC that holds by chance over a length no request can have: junk.
+    if (!IsWellFormedReply(f, length)) {
         return;
     }
     // Not the reply in flight: a read reply would be decoded against the

@@ -24,7 +24,10 @@ class ReplyHandler {
     // anywhere inside a frame, or one datagram, which is whole or junk.
     enum class Input { Pieces, Datagram };
     // Consumes RxBuffer. Only the reply to the request in flight completes
-    // a step; any other reply is counted in StaleReplies.
+    // a step; any other reply is counted in StaleReplies. A datagram that
+    // is no reply at all (junk) is dropped without being counted; serial
+    // bytes that are dropped are counted, as they may be the start of a late
+    // reply that cannot be told from junk before it is whole.
     void ProcessReceived(Input input = Input::Pieces);
     // Turns the serial text in EchoBuffer into lines; an unfinished line
     // stays in EchoBuffer for the next read, up to kEchoLineLimit bytes.
@@ -38,6 +41,11 @@ class ReplyHandler {
     // it is reassembled from any number of pieces.
     static int NextFrameLength(const std::uint8_t* p, std::size_t n,
                                std::uint16_t pendingReadCount);
+    // True when the `n` bytes at `f`, a CRC-valid frame, are a reply of the
+    // instrument: its address, and a length that its function and byte
+    // count allow, so some request could have asked for it. Anything else
+    // is junk: it answers no request and says nothing of one.
+    static bool IsWellFormedReply(const std::uint8_t* f, std::size_t n);
 
     void DispatchFrame(const std::uint8_t* frame, std::size_t length);
     void DecodeReadReply(const std::uint8_t* frame, std::size_t length);
@@ -68,8 +76,8 @@ class ReplyHandler {
     // none), counted and dropped otherwise.
     void Take(const std::uint8_t* frame, std::size_t length);
     void TakeBroadcastRecords();
-    // Drops RxBuffer as junk.
-    void Discard();
+    // Drops RxBuffer as junk; serial bytes count as a stale reply.
+    void Discard(Input input);
     ReadTargets Targets();
     void ReportWriteSingleAck(const std::uint8_t* frame);
     void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);

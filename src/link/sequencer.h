@@ -51,6 +51,9 @@ class SequencerExtension {
         static_cast<void>(s);
         static_cast<void>(settings);
     }
+    // The serial port went away with the sequencer at one of the
+    // extension's steps.
+    virtual void PortLost(LinkState& s) { static_cast<void>(s); }
     // The extension's steps; the sequencer looks here for any step it does
     // not know itself.
     virtual std::span<const StepRow> Steps() const = 0;
@@ -80,7 +83,8 @@ class Sequencer {
     void SetExtension(SequencerExtension* extension) { extension_ = extension; }
     // The port went away with a request in flight, whose reply can no longer
     // come: a task's request is sent again once the port is back (a write is
-    // not lost to a pulled cable); the waveform cycle's wait just times out.
+    // not lost to a pulled cable); the waveform cycle's wait just times out;
+    // an extension's step is the extension's to handle.
     void RequestLost();
 
     // Fields of the waveform cycle and the Lua download.

@@ -105,6 +105,10 @@ void Sequencer::Tasks(const LinkSettings&) {
 }
 
 void Sequencer::RequestLost() {
+    if (extension_ != nullptr && FindOwn(s_.SeqStep) == nullptr) {
+        extension_->PortLost(s_);
+        return;
+    }
     if (s_.ReplyReceived) {
         return;
     }

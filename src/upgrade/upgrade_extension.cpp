@@ -103,6 +103,10 @@ void UpgradeExtension::RunStep(LinkState& s) {
     }
 }
 
+void UpgradeExtension::PortLost(LinkState& s) {
+    machine_->PortLost(s.SeqStep);
+}
+
 void UpgradeExtension::Identify(std::int32_t& seqStep) {
     link_->replies.ClearDevices();
     cpuId_.clear();
@@ -158,6 +162,7 @@ bool UpgradeExtension::BatchMode() const {
 }
 
 void UpgradeExtension::Show(const QString& text) {
+    ForgetShownProgress();
     link_->events.UpgradeMessage(UpgradeShow::LabelAndLog, text);
 }
 
@@ -166,7 +171,15 @@ void UpgradeExtension::Log(const QString& text) {
 }
 
 void UpgradeExtension::SetLabel(const QString& text) {
+    ForgetShownProgress();
     link_->events.UpgradeMessage(UpgradeShow::Label, text);
+}
+
+void UpgradeExtension::ForgetShownProgress() {
+    // The label now holds another text: the next record's progress must
+    // replace it even if its figures are the ones shown before.
+    shownPercent_ = -1;
+    shownSeconds_ = -1;
 }
 
 void UpgradeExtension::Progress(int percent, int seconds) {
@@ -182,8 +195,7 @@ void UpgradeExtension::Progress(int percent, int seconds) {
 
 void UpgradeExtension::UnitFinished(bool success) {
     const Tick ms = ElapsedSince(unitStart_, link_->clock.TickNow());
-    shownPercent_ = -1;
-    shownSeconds_ = -1;
+    ForgetShownProgress();
     link_->events.UpgradeUnitDone(cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
                                   static_cast<double>(ms) / 1000.0, success);
 }

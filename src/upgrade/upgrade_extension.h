@@ -39,6 +39,7 @@ class UpgradeExtension final : public SequencerExtension,
     void Attach(const ExtensionLink& link) override;
     void BeforeStep(LinkState& s, const LinkSettings& settings) override;
     void RunStep(LinkState& s) override;
+    void PortLost(LinkState& s) override;
 
   private:
     enum class Command { None, Start, Stop };
@@ -58,6 +59,7 @@ class UpgradeExtension final : public SequencerExtension,
     void SetLabel(const QString& text) override;
     void Progress(int percent, int seconds) override;
     void UnitFinished(bool success) override;
+    void ForgetShownProgress();
 
     void Identify(std::int32_t& seqStep);
     void IdentifyWait(std::int32_t& seqStep);

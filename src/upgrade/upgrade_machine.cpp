@@ -101,6 +101,13 @@ bool UpgradeMachine::RunStep(std::int32_t& seqStep) {
     return true;
 }
 
+void UpgradeMachine::PortLost(std::int32_t& seqStep) {
+    if (seqStep >= kStepAwaitRemoval && seqStep <= kStepRemovalWait) {
+        report_.Show(Text("-USB线已经移除"));
+        seqStep = kStepAwaitPlugIn;
+    }
+}
+
 bool UpgradeMachine::TimedOut(Tick limit) const {
     return ElapsedSince(upgradeTick_, clock_.TickNow()) > limit;
 }

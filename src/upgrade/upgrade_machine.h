@@ -112,6 +112,10 @@ class UpgradeMachine {
     static const UpgradeStepRow* FindStep(std::int32_t step);
     // Runs `seqStep` if it is an upgrade step and moves it; false otherwise.
     bool RunStep(std::int32_t& seqStep);
+    // The link found the serial port gone at `seqStep`. While the probes wait
+    // for the cable to be pulled, that is the answer they wait for; anywhere
+    // else the upgrade pauses with the port and its time-outs take it on.
+    void PortLost(std::int32_t& seqStep);
 
     // The steps, one function each.
     void Start(std::int32_t& seqStep);

@@ -1,7 +1,8 @@
 // Captures against an instrument whose replies go wrong once: late,
 // duplicated, cut short, or followed by junk. No capture handed over (what
 // the display and the command line read) holds a sample of another capture
-// or of another block, and the link goes on within one time-out.
+// or of another block, and the link goes on within one time-out. Junk costs
+// no capture: it is no reply, so it cannot have been taken for one.
 #include <gtest/gtest.h>
 
 #include "fakes.h"
@@ -14,13 +15,22 @@ float Stamped(int channel, std::size_t index, int capture) {
     return SampleValue(channel, index) + static_cast<float>(capture) * 1024.0f;
 }
 
-enum class Fault { None, DuplicateWaiting, DuplicateLater, Late, Truncated, JunkAfter };
+enum class Fault {
+    None,
+    DuplicateWaiting,
+    DuplicateLater,
+    Late,
+    Truncated,
+    JunkAfter,          // bytes with a bad CRC
+    ForeignFrameAfter,  // a frame of another address
+    BadLengthAfter,     // a CRC-valid 03H frame longer than its byte count
+};
 
 struct Case {
     const char* name;
     Fault fault;
     std::uint16_t reg;  // the request whose reply goes wrong, in the second capture
-    Tick timeout;       // the time-out of the step it hits
+    Tick timeout;       // the time-out of the step it hits; 0 for junk, which costs nothing
 };
 
 class CaptureFaults : public ::testing::TestWithParam<Case> {};
@@ -75,6 +85,14 @@ TEST_P(CaptureFaults, OnlyCapturesOfTheirOwnRepliesAreHandedOver) {
                 deliver(reply, 2);
                 deliver({0x01, 0x03, 0xF0, 0x00, 0x11, 0x22}, 3);
                 break;
+            case Fault::ForeignFrameAfter:
+                deliver(reply, 2);
+                deliver(WithCrc({0x07, 0x03, 0x02, 0x00, 0x01}), 3);
+                break;
+            case Fault::BadLengthAfter:
+                deliver(reply, 2);
+                deliver(WithCrc({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x02}), 3);
+                break;
             case Fault::None:
                 break;
         }
@@ -102,22 +120,28 @@ TEST_P(CaptureFaults, OnlyCapturesOfTheirOwnRepliesAreHandedOver) {
         return;
     }
     ASSERT_TRUE(faulted);
+    if (c.timeout == 0) {  // junk
+        EXPECT_EQ(h.capture.Discarded(), 0u);
+        return;
+    }
     EXPECT_GE(h.capture.Discarded(), 1u);
     EXPECT_LE(recoveredAt - faultAt, c.timeout + 200) << "from the fault to the next capture";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, CaptureFaults,
-    ::testing::Values(Case{"None", Fault::None, 0, 0},
-                      Case{"DuplicateWaiting", Fault::DuplicateWaiting, reg::kWaveCh1 + 1, 2000},
-                      Case{"DuplicateLater", Fault::DuplicateLater, reg::kWaveCh1 + 1, 2000},
-                      Case{"DuplicateOfTheLastBlock", Fault::DuplicateLater, reg::kWaveCh2 + 3,
-                           100},
-                      Case{"LateCh2Block", Fault::Late, reg::kWaveCh2 + 1, 100},
-                      Case{"LateTrigger", Fault::Late, reg::kCaptureTrigger, 1000},
-                      Case{"TruncatedBlock", Fault::Truncated, reg::kWaveCh2 + 3, 100},
-                      Case{"TruncatedCh1Block", Fault::Truncated, reg::kWaveCh1 + 2, 2000},
-                      Case{"JunkAfterABlock", Fault::JunkAfter, reg::kWaveCh1, 2000}),
+    ::testing::Values(
+        Case{"None", Fault::None, 0, 0},
+        Case{"DuplicateWaiting", Fault::DuplicateWaiting, reg::kWaveCh1 + 1, 2000},
+        Case{"DuplicateLater", Fault::DuplicateLater, reg::kWaveCh1 + 1, 2000},
+        Case{"DuplicateOfTheLastBlock", Fault::DuplicateLater, reg::kWaveCh2 + 3, 100},
+        Case{"LateCh2Block", Fault::Late, reg::kWaveCh2 + 1, 100},
+        Case{"LateTrigger", Fault::Late, reg::kCaptureTrigger, 1000},
+        Case{"TruncatedBlock", Fault::Truncated, reg::kWaveCh2 + 3, 100},
+        Case{"TruncatedCh1Block", Fault::Truncated, reg::kWaveCh1 + 2, 2000},
+        Case{"JunkAfterABlock", Fault::JunkAfter, reg::kWaveCh1, 0},
+        Case{"ForeignFrameAfterABlock", Fault::ForeignFrameAfter, reg::kWaveCh2, 0},
+        Case{"BadLengthAfterTheTrigger", Fault::BadLengthAfter, reg::kCaptureTrigger, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -354,23 +354,30 @@ TEST_F(CommLoopTest, WritesGoOutInTheOrderTheUserAsked) {
     EXPECT_EQ(sent[before + 1], (Request{reg::kFnWriteMultiple, reg::kCaptureSettingsBlock, 16}));
 }
 
-TEST_F(CommLoopTest, NewerAtOnceWriteOfTheSameRegistersReplacesTheWaitingOne) {
+// A dragged bar sends only its latest block; a frame asked for in between
+// keeps the block before it and the one after it apart, in their order.
+TEST_F(CommLoopTest, NewerAtOnceWriteReplacesOnlyTheLastFrameAskedFor) {
     h.answer = false;  // the first frame waits 200 ms for its reply
     ASSERT_TRUE(h.inbox.SendLuaCommand(Bytes{'x'}));
     h.Run(1);
+    const auto block = [](std::uint16_t level) {
+        std::vector<std::uint16_t> words(reg::kCaptureSettingsCount, 0);
+        words[9] = level;  // the trigger level, as a dragged bar sends it
+        return words;
+    };
     for (std::uint16_t level = 0; level < 40; ++level) {
-        std::vector<std::uint16_t> block(reg::kCaptureSettingsCount, 0);
-        block[9] = level;  // the trigger level, as a dragged bar sends it
-        ASSERT_TRUE(h.inbox.SendWriteRegisters(reg::kCaptureSettingsBlock, block));
-        ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, level));
+        ASSERT_TRUE(h.inbox.SendWriteRegisters(reg::kCaptureSettingsBlock, block(level)));
     }
-    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 3; }));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kRunFlag, 0));
+    ASSERT_TRUE(h.inbox.SendWriteRegisters(reg::kCaptureSettingsBlock, block(40)));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 4; }));
     h.Run(500);
     const auto sent = Requests(h.udp.sent);
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[1], (Request{reg::kFnWriteMultiple, reg::kCaptureSettingsBlock, 16}));
     EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[1].bytes[7 + 2 * 9]), 39);
-    EXPECT_EQ(sent[2], (Request{kWrite, reg::kRunFlag, 39}));
+    EXPECT_EQ(sent[2], (Request{kWrite, reg::kRunFlag, 0}));
+    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[3].bytes[7 + 2 * 9]), 40);
 }
 
 TEST_F(CommLoopTest, FramesWaitingToGoOutAtOnceAreSentWhenTheLinkStops) {

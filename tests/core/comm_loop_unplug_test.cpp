@@ -1,7 +1,8 @@
 // The link when the instrument goes away: a serial port that vanishes is
 // closed, reported and opened again every 500 ms (not after the user closed
-// it, not in batch mode), a task in flight is sent again once it is back,
-// and network time-outs in a row report the silence until the next answer.
+// it; with the batch box ticked as well), a task in flight is sent again once
+// it is back, and network time-outs in a row report the silence until the
+// next answer.
 #include <gtest/gtest.h>
 
 #include "fakes.h"
@@ -79,9 +80,8 @@ TEST_F(LinkLossTest, WriteInFlightWhenThePortWentAwayIsSentAgain) {
     EXPECT_EQ(h.serial.writes, std::vector<Bytes>(2, WriteSingleAck(reg::kDcVoltage, 7)));
 }
 
-// "关闭串口" ends the re-opening; in batch mode the upgrade's probes learn of
-// the pulled cable and its own steps open the port, so the link leaves it be.
-TEST_F(LinkLossTest, PortClosedByTheUserOrInBatchModeIsNotReopened) {
+// "关闭串口" ends the re-opening.
+TEST_F(LinkLossTest, PortClosedByTheUserIsNotReopened) {
     h.Change([](LinkSettings& s) { s.commInterface = 2; });
     SerialSettings port;
     port.portName = QStringLiteral("/dev/ttyACM3");
@@ -98,14 +98,38 @@ TEST_F(LinkLossTest, PortClosedByTheUserOrInBatchModeIsNotReopened) {
     h.Run(3);
     EXPECT_EQ(h.serial.openAttempts, attempts);
     EXPECT_FALSE(h.serial.open);
+}
 
-    h.inbox.RequestSerialOpen(port);
-    h.Change([](LinkSettings& s) { s.batchUpgrade = true; });
-    h.Run(1);
+// With "批量自动升级" ticked and no upgrade running, a pulled cable is found
+// and reported as without it, and the captures go on once it is back.
+TEST_F(LinkLossTest, PortThatWentAwayInBatchModeComesBackAndCapturesResume) {
+    h.serial.onWrite = [this](const Bytes& b) {
+        if (!h.serial.lost) {
+            h.serial.Deliver(InstrumentReply(b), 2);
+        }
+    };
+    h.events.onCapture = [this] { h.capture.ClearWaveReady(); };
+    h.Change([](LinkSettings& s) {
+        s.commInterface = 2;
+        s.batchUpgrade = true;
+        s.autoRefresh = true;
+        s.serial.portName = QStringLiteral("/dev/ttyACM3");
+    });
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.captures >= 2; }));
+
     h.serial.lost = true;
-    h.Run(3);
+    h.serial.failOpens = 5;  // unplugged for five attempts
+    ASSERT_TRUE(h.RunUntil([&] { return !h.serial.open; }, 200));
+    ASSERT_FALSE(h.events.serialStates.empty());
+    EXPECT_TRUE(h.events.serialStates.back().lost);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).back(), QStringLiteral("串口已断开"));
+
+    const int before = h.events.captures;
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.captures >= before + 2; }));
     EXPECT_TRUE(h.serial.open);
+    EXPECT_TRUE(h.events.serialStates.back().open);
     EXPECT_FALSE(h.events.serialStates.back().lost);
+    EXPECT_EQ(h.events.LinesOf(LogTarget::Main).back(), QStringLiteral("串口已重新连接"));
 }
 
 // The limit's time-out in a row reports the silence with the time since the

@@ -26,6 +26,7 @@
 #include "registers/register_map.h"
 #include "scope/wave_buffers.h"
 #include "support/frames.h"
+#include "upgrade/upgrade_machine.h"
 
 namespace vantrel::test {
 
@@ -279,9 +280,16 @@ class RecordingEvents : public LinkEvents {
         std::lock_guard lock(mutex);
         ++answeringAgain;
     }
-    void UpgradeMessage(UpgradeShow, const QString& text) override {
+    void UpgradeMessage(UpgradeShow how, const QString& text) override {
         std::lock_guard lock(mutex);
         upgradeTexts.push_back(text);
+        if (how != UpgradeShow::Log) {
+            upgradeLabel.push_back(text);
+        }
+    }
+    void UpgradeProgress(int percent, int) override {
+        std::lock_guard lock(mutex);
+        upgradeLabel.push_back(upgrade::ProgressLabel(percent));
     }
     void UpgradeUnitDone(const QString&, std::uint32_t, double, bool ok) override {
         std::lock_guard lock(mutex);
@@ -317,7 +325,8 @@ class RecordingEvents : public LinkEvents {
     std::vector<std::pair<int, std::int64_t>> silences;  // NotAnswering's arguments
     int answeringAgain = 0;
     std::vector<QString> upgradeTexts;
-    std::vector<bool> unitsDone;  // success of each upgraded unit
+    std::vector<QString> upgradeLabel;  // what LabelUpgrade shows, in turn
+    std::vector<bool> unitsDone;        // success of each upgraded unit
     // Called on the reporting thread after a capture is counted.
     std::function<void()> onCapture;
 };

@@ -112,7 +112,8 @@ TEST_F(HandlerTest, BytesThatCannotBecomeTheAwaitedReplyAreNotKept) {
             Feed(c.junk);
         }
         EXPECT_EQ(state.RxLength, 0u);
-        EXPECT_EQ(state.StaleReplies, stale + 1);
+        // Serial bytes may be the start of a late reply; a datagram is whole.
+        EXPECT_EQ(state.StaleReplies, stale + (c.datagram ? 0 : 1));
         EXPECT_FALSE(state.ReplyReceived);
     }
     // The start of the reply in flight does wait for the next serial read.
@@ -121,6 +122,41 @@ TEST_F(HandlerTest, BytesThatCannotBecomeTheAwaitedReplyAreNotKept) {
     EXPECT_EQ(state.RxLength, 100u);
     Feed(Bytes(wave.begin() + 100, wave.end()));
     EXPECT_TRUE(state.ReplyReceived);
+}
+
+// Only a reply of the instrument that answers another request is counted
+// as stale (what makes a capture unsure); a junk datagram is dropped
+// without a trace, and the reply after it still completes the request.
+TEST_F(HandlerTest, JunkDatagramsAreNotCountedAsReplies) {
+    Bytes badCrc = WriteSingleAck(0x0081, 7);
+    badCrc.back() ^= 0x5A;
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"random bytes", {0x37, 0x00, 0xFF, 0x12, 0x9C}, false},
+        {"a frame of another address", WithCrc({0x07, 0x06, 0x00, 0x81, 0x00, 0x07}), false},
+        {"a bad CRC", badCrc, false},
+        {"a 03H frame longer than its byte count",
+         WithCrc({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03}), false},
+        {"a 06H frame of 7 bytes", WithCrc({0x01, 0x06, 0x00, 0x81, 0x00}), false},
+        {"a 10H acknowledgement of 6 bytes", WithCrc({0x01, 0x10, 0x00, 0x81}), false},
+        {"an acknowledgement of another write", WriteSingleAck(0x0082, 7), true},
+        {"a read reply of another length", ReadReply(Bytes(36, 0)), true},
+        {"a wave block during a write", ReadReply(WaveData(0, 1, 512)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent(WriteRequest(0x0081, 7));
+        const std::uint32_t stale = state.StaleReplies;
+        FeedDatagram(c.datagram);
+        EXPECT_FALSE(state.ReplyReceived);
+        EXPECT_EQ(state.StaleReplies, stale + (c.stale ? 1 : 0));
+        FeedDatagram(WriteSingleAck(0x0081, 7));
+        EXPECT_TRUE(state.ReplyReceived);
+    }
 }
 
 }  // namespace

@@ -150,41 +150,85 @@ TEST_F(SequencerTest, NewerWriteOfTheSameRegisterReplacesTheWaitingOne) {
     EXPECT_EQ(Sent(), (std::vector<Request>{{kWrite, reg::kDcVoltage, 2}}));
 }
 
-// The start-up queues both ranges, a user clicks GPIO lines while a wave
-// block is slow: every register written reaches the instrument, in order.
-TEST_F(SequencerTest, QueuedWritesOfOtherRegistersAllRunInOrder) {
+// Everything asked for while a wave block is slow reaches the instrument in
+// the order asked for; a newer write replaces only the last thing asked for,
+// and never a command.
+TEST_F(SequencerTest, QueuedWritesGoOutInTheOrderAskedFor) {
     DelayBlock(0x2000, 300);
     AutoRefresh();
     ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
     const std::size_t before = h.udp.sent.size();
     const std::uint8_t on[] = {1};
     const std::uint8_t off[] = {0};
-    const std::uint16_t clock[] = {2026, 12, 31, 23, 59, 58};
-    const std::uint16_t clockAgain[] = {2027, 1, 1, 0, 0, 0};
-    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 0));
-    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh2Range, 0));
+    const std::uint16_t point[] = {0x3F80, 0, 0x4000, 0};
     ASSERT_TRUE(h.inbox.QueueWriteCoils(3, 1, on));
-    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kClock, clock));
-    ASSERT_TRUE(h.inbox.QueueWriteCoils(5, 1, on));
+    ASSERT_TRUE(h.inbox.QueueWriteCoils(3, 1, off));  // replaces D3 on
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibOn));
+    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kCalibTable, point));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibOff));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 1));
     h.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
-    ASSERT_TRUE(h.inbox.QueueWriteCoils(3, 1, off));  // replaces D3 on, now behind D5
-    ASSERT_TRUE(h.inbox.QueueWriteRegisters(reg::kClock, clockAgain));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCh1Range, 2));
     h.inbox.QueueReadRegisters(reg::kGpioMeterBlock, reg::kGpioMeterCount);  // replaces the read
-    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 6; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 7; }));
     const std::vector<Request> expected{{kRead, 0x2000, 512},
-                                        {kWrite, reg::kCh1Range, 0},
-                                        {kWrite, reg::kCh2Range, 0},
-                                        {reg::kFnWriteCoils, 5, 1},
                                         {reg::kFnWriteCoils, 3, 1},
-                                        {reg::kFnWriteMultiple, reg::kClock, 6},
+                                        {kWrite, reg::kCalibCommand, reg::kCalibOn},
+                                        {reg::kFnWriteMultiple, reg::kCalibTable, 4},
+                                        {kWrite, reg::kCalibCommand, reg::kCalibOff},
+                                        {kWrite, reg::kCh1Range, 1},
+                                        {kWrite, reg::kCh1Range, 2},
                                         {kRead, reg::kGpioMeterBlock, reg::kGpioMeterCount}};
     const auto sent = Sent(before - 1);
     ASSERT_GE(sent.size(), expected.size());
-    EXPECT_EQ(std::vector<Request>(sent.begin(), sent.begin() + 7), expected);
-    EXPECT_EQ(h.udp.sent[before + 2].bytes[7], 0x01);  // D5 on
-    EXPECT_EQ(h.udp.sent[before + 3].bytes[7], 0x00);  // D3 off
-    EXPECT_EQ(frame::ReadU16BE(&h.udp.sent[before + 4].bytes[7]), 2027);
+    EXPECT_EQ(std::vector<Request>(sent.begin(), sent.begin() + 8), expected);
+    EXPECT_EQ(h.udp.sent[before].bytes[7], 0x00);  // D3 off
     EXPECT_TRUE(h.events.LinesOf(LogTarget::Main).empty());
+}
+
+// Writes of the command register are orders, each one kept: the reset of the
+// table is not lost to the "打开校准" pressed right after it.
+TEST_F(SequencerTest, CommandWritesAreNeverMerged) {
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibReset));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibOn));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kCpuControl, reg::kCpuEnterBoot));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kCpuControl, reg::kCpuReset));
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() == 4; }));
+    h.Run(100);
+    EXPECT_EQ(Sent(), (std::vector<Request>{{kWrite, reg::kCalibCommand, reg::kCalibReset},
+                                            {kWrite, reg::kCalibCommand, reg::kCalibOn},
+                                            {kWrite, reg::kCpuControl, reg::kCpuEnterBoot},
+                                            {kWrite, reg::kCpuControl, reg::kCpuReset}}));
+}
+
+// A frame sent at once keeps its place among the tasks: the point written
+// at once between "打开校准" and "关闭校准" goes out between them, and a
+// dragged control's frames still merge while nothing comes between them.
+TEST_F(SequencerTest, FramesSentAtOnceKeepTheirPlaceAmongTheTasks) {
+    DelayBlock(0x2000, 300);
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == 104; }));
+    const std::size_t before = h.udp.sent.size();
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kDcVoltage, 1));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kDcVoltage, 2));  // replaces 1
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibOn));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kCalibTvccSet, 5));
+    ASSERT_TRUE(h.inbox.QueueWriteRegister(reg::kCalibCommand, reg::kCalibOff));
+    ASSERT_TRUE(h.inbox.SendWriteRegister(reg::kCalibTvccSet, 6));  // 0xBFFF := 0 came between
+    ASSERT_TRUE(h.RunUntil([&] { return h.udp.sent.size() >= before + 5; }));
+    h.Run(200);
+    const std::vector<Request> expected{{kWrite, reg::kDcVoltage, 2},
+                                        {kWrite, reg::kCalibCommand, reg::kCalibOn},
+                                        {kWrite, reg::kCalibTvccSet, 5},
+                                        {kWrite, reg::kCalibCommand, reg::kCalibOff},
+                                        {kWrite, reg::kCalibTvccSet, 6}};
+    std::vector<Request> writes;
+    for (const Request& r : Sent(before)) {
+        if (r.function == kWrite && r.reg != reg::kCaptureTrigger) {
+            writes.push_back(r);
+        }
+    }
+    EXPECT_EQ(writes, expected);
 }
 
 TEST_F(SequencerTest, FullWriteQueueRefusesWithALogLine) {
@@ -194,19 +238,20 @@ TEST_F(SequencerTest, FullWriteQueueRefusesWithALogLine) {
     EXPECT_FALSE(h.inbox.QueueWriteRegister(0x0400, 1));
     const std::uint8_t on[] = {1};
     EXPECT_FALSE(h.inbox.QueueWriteCoils(9, 1, on));
-    // Reads keep their own slot, and a write of a waiting register still replaces it.
+    // The last write asked for may still be replaced, in its place; reads
+    // keep their own slot. An earlier write's register is a new write.
+    EXPECT_TRUE(h.inbox.QueueWriteRegister(0x030F, 99));
     h.inbox.QueueReadRegisters(reg::kCalibTable, 1);
-    EXPECT_TRUE(h.inbox.QueueWriteRegister(0x0300, 99));
+    EXPECT_FALSE(h.inbox.QueueWriteRegister(0x0300, 99));
     h.Run(1);
     EXPECT_EQ(h.events.LinesOf(LogTarget::Main),
-              std::vector<QString>{QStringLiteral("任务队列已满，写寄存器0x0400等2个请求被拒绝")});
+              std::vector<QString>{QStringLiteral("任务队列已满，写寄存器0x0400等3个请求被拒绝")});
     ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 17; }));
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 17u);
-    EXPECT_EQ(sent[0], (Request{kWrite, 0x0301, 1}));
-    EXPECT_EQ(sent[14], (Request{kWrite, 0x030F, 15}));
-    EXPECT_EQ(sent[15], (Request{kRead, reg::kCalibTable, 1}));
-    EXPECT_EQ(sent[16], (Request{kWrite, 0x0300, 99}));
+    EXPECT_EQ(sent[0], (Request{kWrite, 0x0300, 0}));
+    EXPECT_EQ(sent[15], (Request{kWrite, 0x030F, 99}));
+    EXPECT_EQ(sent[16], (Request{kRead, reg::kCalibTable, 1}));
     // Room again.
     EXPECT_TRUE(h.inbox.QueueWriteRegister(0x0400, 1));
 }

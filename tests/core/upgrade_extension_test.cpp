@@ -147,5 +147,61 @@ TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {
     EXPECT_TRUE(h.events.unitsDone.empty());
 }
 
+// Batch mode: the link finds the pulled cable while the probes wait for it
+// to go; that is the removal, and the unit plugged in next is upgraded.
+TEST_F(UpgradeExtensionTest, ACableFoundPulledDuringTheRemovalWaitIsTheRemoval) {
+    h.Change([](LinkSettings& s) {
+        s.batchUpgrade = true;
+        s.serial.portName = QStringLiteral("/dev/ttyACM3");
+    });
+    ext.Start(Image(600));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == upgrade::kStepRemovalWait; }));
+    h.Run(20);  // the first unit still answers its probes
+    ASSERT_EQ(h.Step(), upgrade::kStepRemovalWait);
+    h.serial.lost = true;
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.unitsDone.size() == 2; }, 20000));
+    EXPECT_EQ(h.events.unitsDone, (std::vector<bool>{true, true}));
+    const auto& t = h.events.upgradeTexts;
+    const auto removed = std::find(t.begin(), t.end(), QString::fromUtf8("-USB线已经移除"));
+    ASSERT_NE(removed, t.end());
+    EXPECT_NE(std::find(removed, t.end(), QString::fromUtf8("7.等待USB线插上")), t.end());
+    EXPECT_EQ(std::count(t.begin(), t.end(), QString::fromUtf8("1.传送文件信息")), 2);
+}
+
+// Another text on the label (the start of a new upgrade, a time-out) is
+// followed by the progress again at the next acknowledged record, even when
+// neither the percentage nor the seconds changed since it was last shown.
+TEST_F(UpgradeExtensionTest, ProgressReturnsToTheLabelAfterAnotherText) {
+    bool dropNext = false;
+    h.peer = [&](const Bytes& b) {
+        if (b[1] == reg::kFnWriteFileRecord && dropNext) {
+            dropNext = false;
+            return Bytes{};
+        }
+        return InstrumentReply(b);
+    };
+    const auto records = [&] { return WritesOf(reg::kFnWriteFileRecord).size(); };
+    const auto& label = h.events.upgradeLabel;
+    // 400 records: the percentage changes every fourth one.
+    ext.Start(Image(204800));
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 2; }, 200000));
+    ASSERT_EQ(label.back(), upgrade::ProgressLabel(0));
+
+    // Stopped and started again within the same second, at the same 0 %.
+    ext.Stop();
+    h.Run(1);
+    ext.Start(Image(204800));
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 4; }, 200000));
+    EXPECT_EQ(label.back(), upgrade::ProgressLabel(0));
+
+    // A record that had to be sent again.
+    dropNext = true;
+    const std::size_t before = label.size();
+    ASSERT_TRUE(h.RunUntil([&] { return records() == 7; }, 200000));
+    ASSERT_EQ(label.size(), before + 2);
+    EXPECT_EQ(label[before], QString::fromUtf8(" --应答超时"));
+    EXPECT_EQ(label[before + 1], upgrade::ProgressLabel(0));
+}
+
 }  // namespace
 }  // namespace vantrel::test
