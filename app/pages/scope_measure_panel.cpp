@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace scope = vantrel::scope;
 
@@ -187,6 +188,12 @@ void ScopeMeasurePanel::Refresh() {
         const Row& row = rows[static_cast<std::size_t>(r)];
         const scope::StatisticsRow& s = row.stats;
         QStringList cells = {row.caption};
+        // The unrounded figures ride along with the texts, for copying out.
+        QVariantList values = {QVariant(),
+                               s.current.Measured() ? QVariant(*s.current.value) : QVariant()};
+        if (s.count > 0) {
+            values << s.mean << s.min << s.max << s.standardDeviation;
+        }
         if (s.current.Measured()) {
             cells << FormatMeasured(*s.current.value, row.unit);
         } else {
@@ -208,6 +215,7 @@ void ScopeMeasurePanel::Refresh() {
                 table_->setItem(r, c, item);
             }
             item->setText(cells[c]);
+            item->setData(Qt::UserRole, values.value(c));
         }
     }
 }
