@@ -32,8 +32,6 @@ class ScopeMeasurePanel {
     void Reset();
     void Refresh();
 
-    QPushButton* ResetButton() const { return reset_; }
-
   private:
     QListWidget* ch1List_ = nullptr;
     QListWidget* ch2List_ = nullptr;
