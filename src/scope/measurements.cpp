@@ -242,6 +242,11 @@ Analysis Analyse(std::span<const float> x, double rate) {
         m.values.fill(MeasuredValue::Not(Unmeasurable::NoSamples));
         return a;
     }
+    // One bad sample would turn every level into a number made up.
+    if (!std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); })) {
+        m.values.fill(MeasuredValue::Not(Unmeasurable::NotFinite));
+        return a;
+    }
     const Levels& l = a.levels = MeasureLevels(x);
     const double amplitude = l.high - l.low;
     m[M::Min] = MeasuredValue::Of(l.min);
@@ -336,11 +341,10 @@ BetweenMeasurements MeasureBetween(const Analysis& a1, const Analysis& a2, doubl
         b.values.fill(MeasuredValue::Not(why));
         return b;
     };
-    if (a1.values[M::Min].reason == Unmeasurable::NoSamples && !a1.values[M::Min].value) {
-        return none(Unmeasurable::NoSamples);
-    }
-    if (a2.values[M::Min].reason == Unmeasurable::NoSamples && !a2.values[M::Min].value) {
-        return none(Unmeasurable::NoSamples);
+    for (const Analysis* a : {&a1, &a2}) {
+        if (const MeasuredValue& min = a->values[M::Min]; !min.value) {
+            return none(min.reason);  // no samples, or bad ones
+        }
     }
     if (!(rate > 0)) {
         return none(Unmeasurable::NoSampleRate);
@@ -382,6 +386,8 @@ std::string_view ReasonText(Unmeasurable reason) {
             return "无完整脉冲";
         case Unmeasurable::EdgeTooFast:
             return "边沿快于采样间隔";
+        case Unmeasurable::NotFinite:
+            return "样本无效";
     }
     return {};
 }
@@ -402,6 +408,8 @@ std::string_view ReasonName(Unmeasurable reason) {
             return "no whole pulse";
         case Unmeasurable::EdgeTooFast:
             return "edge faster than the sampling";
+        case Unmeasurable::NotFinite:
+            return "a sample is not a number";
     }
     return {};
 }

@@ -151,6 +151,7 @@ enum class Unmeasurable {
     LessThanOnePeriod,  // edges, but not a whole period between them
     NoWholePulse,       // no edge followed by the opposite one
     EdgeTooFast,        // the edge lies between two samples
+    NotFinite,          // a sample is infinite or not a number
 };
 
 // The reason as the window shows it after "—".
