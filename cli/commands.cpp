@@ -298,10 +298,7 @@ int RunClockSync(const QStringList& args, Session& session) {
     const auto end = session.RunTask(
         kTaskWriteMultiple,
         [&] {
-            // Ask for the report before queueing, so the acknowledgement
-            // cannot come back before the link knows it is wanted.
-            session.Inbox().SetReportWriteOk();
-            session.Inbox().QueueWriteRegisters(reg::kClock, words);
+            session.Inbox().QueueWriteRegisters(reg::kClock, words, true);
             PrintLine(QStringLiteral("同步时钟"));
         },
         Reports::Ack{reg::kFnWriteMultiple, reg::kClock, static_cast<std::uint16_t>(words.size())});

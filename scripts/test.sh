@@ -19,6 +19,9 @@ done
 PATH="$no_install:$PATH" bash scripts/setup.sh
 echo "setup.sh: a second run installed nothing"
 
+# Every C++ file as .clang-format has it.
+bash scripts/format.sh --check
+
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
 cmake --build build -j"$jobs"

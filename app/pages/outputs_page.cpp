@@ -192,12 +192,8 @@ void OutputsPage::TvccSelected() {
 
 void OutputsPage::SetClock() {
     const outputs::ClockWords words = outputs::ClockWordsFor(localClock_());
-    // The report is asked for before the write is queued: the link may take
-    // the task and see its acknowledgement before this handler goes on.
-    link_.inbox.SetReportWriteOk();
-    if (!link_.inbox.QueueWriteRegisters(reg::kClock, words)) {
-        // Withdrawn, or the next write of another feature would be reported.
-        link_.inbox.TakeReportWriteOk();
+    // The write carries its own report of the acknowledgement.
+    if (!link_.inbox.QueueWriteRegisters(reg::kClock, words, true)) {
         ShowError(QueueFullMessage(reg::kClock));
         return;
     }

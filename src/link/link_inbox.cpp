@@ -88,7 +88,8 @@ bool LinkInbox::QueueWriteRegister(std::uint16_t reg, std::uint16_t value) {
     return QueueWrite(t);
 }
 
-bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words) {
+bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words,
+                                    bool reportWriteOk) {
     if (words.size() > frame::kMaxWriteWords) {
         return false;
     }
@@ -97,6 +98,7 @@ bool LinkInbox::QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint
     t.QueuedRegister = reg;
     t.QueuedCount = static_cast<std::uint16_t>(words.size());
     std::copy(words.begin(), words.end(), t.QueuedWords.begin());
+    t.ReportWriteOk = reportWriteOk;
     return QueueWrite(t);
 }
 

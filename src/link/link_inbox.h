@@ -64,7 +64,8 @@ class LinkInbox {
     static constexpr std::size_t kWriteQueueSlots = 16;
     bool QueueWriteRegister(std::uint16_t reg, std::uint16_t value);
     // Also refuses more words than one 10H frame carries.
-    bool QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words);
+    bool QueueWriteRegisters(std::uint16_t reg, std::span<const std::uint16_t> words,
+                             bool reportWriteOk = false);
     bool QueueWriteCoils(std::uint16_t firstCoil, std::uint16_t count,
                          std::span<const std::uint8_t> bytes);
     void QueueReadRegisters(std::uint16_t reg, std::uint16_t count);
@@ -104,10 +105,6 @@ class LinkInbox {
     void RequestSerialOpen(const SerialSettings& settings);
     void RequestSerialClose();
     SerialCommand TakeSerialCommand(SerialSettings& settings);
-
-    // Report the next write-multiple acknowledgement ("写寄存器成功").
-    void SetReportWriteOk() { reportWriteOk_.store(true, std::memory_order_release); }
-    bool TakeReportWriteOk() { return reportWriteOk_.exchange(false, std::memory_order_acq_rel); }
 
     // Becomes readable whenever something above arrives, so the
     // communication thread wakes at once instead of at its next poll.
@@ -149,7 +146,6 @@ class LinkInbox {
     std::atomic<bool> anyRefused_{false};
     SerialCommand serialCommand_ = SerialCommand::None;
     SerialSettings serialSettings_;
-    std::atomic<bool> reportWriteOk_{false};
     Wakeup wakeup_;
 };
 

@@ -24,6 +24,10 @@ struct QueuedTask {
     std::uint16_t QueuedValue = 0;
     std::uint16_t QueuedCount = 0;
     std::array<std::uint16_t, kWordSlots> QueuedWords{};
+    // Report this write-multiple task's acknowledgement ("写寄存器成功").
+    // It belongs to the task, so a write that is refused or never answered
+    // leaves nothing behind for the next write of another feature.
+    bool ReportWriteOk = false;
 };
 
 }  // namespace vantrel

@@ -87,7 +87,7 @@ void Sequencer::Tasks(const LinkSettings&) {
             Send(step::kWriteMultipleWait);
             break;
         case step::kWriteMultipleWait:
-            if (s_.ReplyReceived && inbox_.TakeReportWriteOk()) {
+            if (s_.ReplyReceived && task_.ReportWriteOk) {
                 events_.LogLine(LogTarget::LuaOut, QStringLiteral("写寄存器成功"));
             }
             FinishTask(kTaskWriteMultiple, kTaskTimeoutMs);

@@ -55,9 +55,15 @@ QString FormatMeter(int index, float value) {
     return QString::asprintf(kMeters.at(index).format, static_cast<double>(value));
 }
 
-QString FormatAdc(float value) { return QString::asprintf("%8.1f", static_cast<double>(value)); }
+QString FormatAdc(float value) {
+    return QString::asprintf("%8.1f", static_cast<double>(value));
+}
 
-const char* MeterName(int index) { return kMeters.at(index).name; }
-const char* MeterUnit(int index) { return kMeters.at(index).unit; }
+const char* MeterName(int index) {
+    return kMeters.at(index).name;
+}
+const char* MeterUnit(int index) {
+    return kMeters.at(index).unit;
+}
 
 }  // namespace vantrel::readings

@@ -37,6 +37,8 @@ const char* MeterName(int index);
 const char* MeterUnit(int index);
 
 // True when bit n of a GPIO word is set (n = 0..9; higher bits are not lines).
-constexpr bool GpioBit(std::uint16_t word, int line) { return ((word >> line) & 1U) != 0; }
+constexpr bool GpioBit(std::uint16_t word, int line) {
+    return ((word >> line) & 1U) != 0;
+}
 
 }  // namespace vantrel::readings

@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kGpioWordX = 0x0008;  // bit n = line Dn
 inline constexpr std::uint16_t kGpioWordY = 0x000A;
 inline constexpr std::uint16_t kAdcBlock = 0x0040;  // 9 floats: raw ADC values
 inline constexpr std::uint16_t kAdcCount = 18;
-inline constexpr int kMeterCount = 8;  // calibrated readings shown
+inline constexpr int kMeterCount = 8;     // calibrated readings shown
 inline constexpr int kAdcValueCount = 7;  // raw ADC readings shown
 // Floats of the 0x0008 block.
 inline constexpr std::uint16_t kMeterCh1Volt = 0x000C;   // V
@@ -42,12 +42,12 @@ inline constexpr std::uint16_t kAdcSpare1 = 0x004E;
 inline constexpr std::uint16_t kAdcSpare2 = 0x0050;
 
 // Analog outputs.
-inline constexpr std::uint16_t kDacRawVoltage = 0x0080;  // u16 0..4095
-inline constexpr std::uint16_t kDcVoltage = 0x0081;  // s16 millivolts
-inline constexpr std::uint16_t kDacRawCurrent = 0x0082;  // u16 0..4095
-inline constexpr std::uint16_t kDcCurrent = 0x0083;  // u16 microamperes
-inline constexpr std::uint16_t kTvccRaw = 0x0084;  // u16 0..127
-inline constexpr std::uint16_t kTvccVoltage = 0x0085;  // u16 millivolts
+inline constexpr std::uint16_t kDacRawVoltage = 0x0080;   // u16 0..4095
+inline constexpr std::uint16_t kDcVoltage = 0x0081;       // s16 millivolts
+inline constexpr std::uint16_t kDacRawCurrent = 0x0082;   // u16 0..4095
+inline constexpr std::uint16_t kDcCurrent = 0x0083;       // u16 microamperes
+inline constexpr std::uint16_t kTvccRaw = 0x0084;         // u16 0..127
+inline constexpr std::uint16_t kTvccVoltage = 0x0085;     // u16 millivolts
 inline constexpr std::uint16_t kGeneratorBlock = 0x0100;  // 10 words
 inline constexpr std::uint16_t kGeneratorCount = 10;
 // Words of the generator block (0x0100 always holds 1).
@@ -112,7 +112,7 @@ inline constexpr std::uint16_t kCalibLoadCurr2 = 0xC098;
 inline constexpr std::uint16_t kCalibTvccVolt = 0xC0A8;
 inline constexpr std::uint16_t kCalibTvccCurr = 0xC0B0;
 inline constexpr std::uint16_t kCalibTvccSet = 0xC0C0;
-inline constexpr std::uint16_t kCalibDac10V = 0xC0C8;  // 8 u16
+inline constexpr std::uint16_t kCalibDac10V = 0xC0C8;   // 8 u16
 inline constexpr std::uint16_t kCalibDac20mA = 0xC0D0;  // 8 u16
 inline constexpr std::uint16_t kCalibNtcRes = 0xC0D8;
 // Acknowledgements of writes in this range are logged in the calibration window.
@@ -125,11 +125,11 @@ inline constexpr std::uint16_t kDeviceRecordCount = 21;
 inline constexpr std::uint16_t kNetworkParams = 0xFF0B;
 inline constexpr std::uint16_t kNetworkParamsCount = 10;
 // Fields of the device record; byte strings two bytes a register.
-inline constexpr std::uint16_t kDeviceCpuId = 0xFF00;     // 12 bytes
+inline constexpr std::uint16_t kDeviceCpuId = 0xFF00;  // 12 bytes
 inline constexpr std::uint16_t kDeviceHardVer = 0xFF06;
 inline constexpr std::uint16_t kDeviceSoftVer = 0xFF07;
-inline constexpr std::uint16_t kDeviceMac = 0xFF08;       // 6 bytes
-inline constexpr std::uint16_t kDeviceIp = 0xFF0B;        // a.b.c.d
+inline constexpr std::uint16_t kDeviceMac = 0xFF08;  // 6 bytes
+inline constexpr std::uint16_t kDeviceIp = 0xFF0B;   // a.b.c.d
 inline constexpr std::uint16_t kDeviceMask = 0xFF0D;
 inline constexpr std::uint16_t kDeviceGateway = 0xFF0F;
 inline constexpr std::uint16_t kDevicePort = 0xFF11;

@@ -293,15 +293,25 @@ TEST_F(SequencerTest, GenericTasksSendTheirRequests) {
     EXPECT_EQ(h.events.calibBlocks.size(), 1u);
 }
 
-TEST_F(SequencerTest, WriteMultipleAckIsReportedOnceWhenAsked) {
+TEST_F(SequencerTest, WriteMultipleAckIsReportedOnlyForTheTaskThatAsked) {
     const std::uint16_t words[] = {1};
-    h.inbox.SetReportWriteOk();
-    h.inbox.QueueWriteRegisters(reg::kClock, words);
+    h.inbox.QueueWriteRegisters(reg::kClock, words, true);
     ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }));
     h.inbox.QueueWriteRegisters(reg::kClock, words);
     ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
     EXPECT_EQ(h.events.LinesOf(LogTarget::LuaOut),
               std::vector<QString>{QStringLiteral("写寄存器成功")});
+
+    // One that asked and was never answered leaves no report for the next.
+    h.answer = false;
+    h.inbox.QueueWriteRegisters(reg::kClock, words, true);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 3; }));
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskWriteMultiple, false}));
+    h.answer = true;
+    h.inbox.QueueWriteRegisters(reg::kCalibTable, words);
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 4; }));
+    EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskWriteMultiple, true}));
+    EXPECT_EQ(h.events.LinesOf(LogTarget::LuaOut).size(), 1u);
 }
 
 TEST_F(SequencerTest, LateAckDoesNotCompleteTheTaskOrTheNextRequest) {

@@ -341,7 +341,7 @@ void OutputsPageTest::clockSyncQueuesTheTimeAndAsksForTheReport() {
                  (Words{2026, 12, 25, 19, 5, 51}));
         // Shown before any answer; the answer's line comes from the link.
         QCOMPARE(out->toPlainText(), QStringLiteral("同步时钟"));
-        QVERIFY(p.link.inbox.TakeReportWriteOk());
+        QVERIFY(task->ReportWriteOk);
     }
 }
 
@@ -373,10 +373,8 @@ void OutputsPageTest::refusedWritesAreShownAndLeaveNoReportBehind() {
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QLatin1String(c.reg)), qPrintable(errors[0]));
     }
-    // No "同步时钟" for a clock write that never went, and no report left to
-    // be given to the next write of another feature.
+    // No "同步时钟" for a clock write that never went.
     QVERIFY(out->toPlainText().isEmpty());
-    QVERIFY(!p.link.inbox.TakeReportWriteOk());
     for (std::uint16_t i = 0; i < vantrel::LinkInbox::kWriteQueueSlots; ++i) {
         const std::optional<vantrel::QueuedTask> task = p.Task();
         QVERIFY(task.has_value());
