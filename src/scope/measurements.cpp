@@ -29,7 +29,8 @@ struct Levels {
 };
 
 // The mean of the samples in the fullest bin of bins [first, last) when it
-// is a flat level, else nothing. Ties go to the bin farther out (`outward`).
+// is a flat level, else nothing. Ties go to the bin farther out: the higher
+// one in the `upper` half, the lower one in the other.
 std::optional<double> FlatLevel(const std::array<int, kHistogramBins>& counts,
                                 const std::array<double, kHistogramBins>& sums, int first, int last,
                                 bool upper) {
@@ -242,6 +243,11 @@ Analysis Analyse(std::span<const float> x, double rate) {
         m.values.fill(MeasuredValue::Not(Unmeasurable::NoSamples));
         return a;
     }
+    // One bad sample would turn every level into a number made up.
+    if (!std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); })) {
+        m.values.fill(MeasuredValue::Not(Unmeasurable::NotFinite));
+        return a;
+    }
     const Levels& l = a.levels = MeasureLevels(x);
     const double amplitude = l.high - l.low;
     m[M::Min] = MeasuredValue::Of(l.min);
@@ -336,11 +342,10 @@ BetweenMeasurements MeasureBetween(const Analysis& a1, const Analysis& a2, doubl
         b.values.fill(MeasuredValue::Not(why));
         return b;
     };
-    if (a1.values[M::Min].reason == Unmeasurable::NoSamples && !a1.values[M::Min].value) {
-        return none(Unmeasurable::NoSamples);
-    }
-    if (a2.values[M::Min].reason == Unmeasurable::NoSamples && !a2.values[M::Min].value) {
-        return none(Unmeasurable::NoSamples);
+    for (const Analysis* a : {&a1, &a2}) {
+        if (const MeasuredValue& min = a->values[M::Min]; !min.value) {
+            return none(min.reason);  // no samples, or bad ones
+        }
     }
     if (!(rate > 0)) {
         return none(Unmeasurable::NoSampleRate);
@@ -382,6 +387,8 @@ std::string_view ReasonText(Unmeasurable reason) {
             return "无完整脉冲";
         case Unmeasurable::EdgeTooFast:
             return "边沿快于采样间隔";
+        case Unmeasurable::NotFinite:
+            return "样本无效";
     }
     return {};
 }
@@ -402,6 +409,8 @@ std::string_view ReasonName(Unmeasurable reason) {
             return "no whole pulse";
         case Unmeasurable::EdgeTooFast:
             return "edge faster than the sampling";
+        case Unmeasurable::NotFinite:
+            return "a sample is not a number";
     }
     return {};
 }

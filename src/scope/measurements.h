@@ -42,7 +42,8 @@
 //   first to the last rising edge (falling edges when there are fewer than two
 //   rising ones), with the samples interpolated at both ends.
 // - area: the integral of the capture over its whole length (trapezoids),
-//   V·s; cycle area: the integral over one period, cycle mean * period.
+//   V·s; cycle area: the integral over one period, that over the whole
+//   periods above divided by their number.
 //
 // Between the channels:
 // - delay CH1 -> CH2: the time from CH1's first rising edge to CH2's rising
@@ -151,6 +152,7 @@ enum class Unmeasurable {
     LessThanOnePeriod,  // edges, but not a whole period between them
     NoWholePulse,       // no edge followed by the opposite one
     EdgeTooFast,        // the edge lies between two samples
+    NotFinite,          // a sample is infinite or not a number
 };
 
 // The reason as the window shows it after "—".

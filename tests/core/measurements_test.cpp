@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -257,6 +258,8 @@ TEST(Measurements, OvershootAgainstTheFlatTop) {
 TEST(Measurements, WhatCannotBeMeasuredSaysWhy) {
     const auto pulse = [](double t) { return t > 2e-3 && t < 8e-3 ? 1.0 : 0.0; };
     const auto cutRamp = [](double t) { return t < 8e-3 ? std::min(1.0, 0.35 + t * 1e4) : 0.0; };
+    std::vector<float> withNan = Samples(Sine(1, 0, 1000));
+    withNan[100] = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* name;
         std::vector<float> samples;
@@ -279,6 +282,8 @@ TEST(Measurements, WhatCannotBeMeasuredSaysWhy) {
          Unmeasurable::LessThanOnePeriod},
         // the ramp starts before the capture, so its 10 % level is not in it
         {"edge cut by the start", Samples(cutRamp), kRate, M::RiseTime, Unmeasurable::NoEdge},
+        {"a NaN sample", withNan, kRate, M::Max, Unmeasurable::NotFinite},
+        {"a NaN sample", withNan, kRate, M::Frequency, Unmeasurable::NotFinite},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +318,9 @@ TEST(Measurements, DelayAndPhaseBetweenChannels) {
     const BetweenMeasurements none = MeasureCapture(Samples(sine), flat, kRate).between;
     EXPECT_FALSE(none[BetweenMeasurement::Delay].value);
     EXPECT_EQ(none[BetweenMeasurement::Phase].reason, Unmeasurable::NoEdge);
+    // An empty channel says so between them too.
+    EXPECT_EQ(MeasureCapture(Samples(sine), {}, kRate).between[BetweenMeasurement::Delay].reason,
+              Unmeasurable::NoSamples);
 }
 
 TEST(Measurements, CaptionsNamesAndUnitsAreComplete) {
