@@ -32,7 +32,9 @@ void PublishSine(WindowFixture& p, double hz, double peak) {
         ch1[static_cast<std::size_t>(i)] = static_cast<float>(peak * std::sin(t));
         ch2[static_cast<std::size_t>(i)] = static_cast<float>(peak * std::cos(t));
     }
+    // Handed over and reported, as the link does it.
     p.link.capture.Publish(ch1, ch2, kDepth);
+    p.reports.CaptureReady();
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 2000);
 }
 
