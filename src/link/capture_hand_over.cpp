@@ -8,10 +8,19 @@ namespace vantrel {
 
 CaptureHandOver::CaptureHandOver() : ch1_(reg::kWaveBufferSamples), ch2_(reg::kWaveBufferSamples) {}
 
+// Each side stores its flag, then reads the other's (sequentially
+// consistent): at least one sees the other, so a release is never missed.
+bool CaptureHandOver::AwaitRelease() {
+    awaited_.store(true);
+    return ready_.load();
+}
+
 void CaptureHandOver::ClearWaveReady() {
-    ready_.store(false, std::memory_order_release);
-    if (Wakeup* wakeup = wakeup_.load(std::memory_order_acquire)) {
-        wakeup->Signal();
+    ready_.store(false);
+    if (awaited_.exchange(false)) {
+        if (Wakeup* wakeup = wakeup_.load(std::memory_order_acquire)) {
+            wakeup->Signal();
+        }
     }
 }
 

@@ -12,7 +12,8 @@ namespace vantrel {
 // A finished capture, handed from the sequencer to whoever shows it.
 // The sequencer hands a capture in and raises WaveReady; the consumer reads
 // Ch1()/Ch2() only while WaveReady is set and clears it when done; the
-// sequencer does not fetch again until then. Clearing it wakes the link.
+// sequencer does not fetch again until then. Clearing it wakes a link that
+// waits for it.
 class CaptureHandOver {
   public:
     CaptureHandOver();
@@ -36,11 +37,16 @@ class CaptureHandOver {
     void CountDiscarded() { discarded_.fetch_add(1, std::memory_order_relaxed); }
     // The link that waits for ClearWaveReady; null for none.
     void SetWakeup(Wakeup* wakeup) { wakeup_.store(wakeup, std::memory_order_release); }
+    // Before the link waits for the capture to be given back: true when it
+    // still is not, and then ClearWaveReady wakes it. A consumer that gives
+    // captures back at once (on the link's own thread) costs no wake-up.
+    bool AwaitRelease();
 
   private:
     std::atomic<bool> ready_{false};
     std::atomic<unsigned> discarded_{0};
     std::atomic<Wakeup*> wakeup_{nullptr};
+    std::atomic<bool> awaited_{false};
     std::vector<float> ch1_;
     std::vector<float> ch2_;
     int depth_ = 0;

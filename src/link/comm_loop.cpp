@@ -416,9 +416,10 @@ void CommLoop::Pass() {
     // With only the datagram socket to watch, the receive itself waits. A
     // capture not yet given back is waited for in poll(), which the giving
     // back wakes at once.
-    const bool socketWaits = stalled_ && !capture_.WaveReady() && !settings_.UsesSerial() &&
-                             !serial_.IsOpen() && udp_.CanWait();
-    if (stalled_ && !socketWaits) {
+    const bool captureHeld = capture_.WaveReady();
+    const bool socketWaits =
+        stalled_ && !captureHeld && !settings_.UsesSerial() && !serial_.IsOpen() && udp_.CanWait();
+    if (stalled_ && !socketWaits && (!captureHeld || capture_.AwaitRelease())) {
         waiter_.WaitForInput(kWaitMs);
     }
     const std::int32_t stepBefore = state_.SeqStep;
