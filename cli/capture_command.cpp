@@ -1,15 +1,15 @@
 // capture: depth and rate, then K waveform cycles of the link, the last
-// capture optionally into a CSV file.
+// capture optionally into a capture file.
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 
 #include <QSaveFile>
 
+#include "capture_file/capture_file.h"
 #include "commands.h"
 #include "link/sequencer.h"
 #include "registers/register_map.h"
@@ -105,21 +105,6 @@ int DepthIndex(const QString& text) {
                                     "depths: %2")
                          .arg(text, valid.join(QStringLiteral(", "))),
                      QStringLiteral("capture")};
-}
-
-// One CSV row: the sample time in microseconds and both samples, each as
-// the shortest text that reads back as the same number.
-void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
-    char buffer[96];
-    char* p = buffer;
-    const auto put = [&](auto value) { p = std::to_chars(p, buffer + sizeof buffer, value).ptr; };
-    put(timeUs);
-    *p++ = ',';
-    put(ch1);
-    *p++ = ',';
-    put(ch2);
-    *p++ = '\n';
-    out.append(buffer, p - buffer);
 }
 
 // Why a run ended after `tries` captures given up in a row: the request
@@ -318,15 +303,21 @@ int RunCapture(const QStringList& args, Session& session) {
 
     if (csv) {
         const CaptureHandOver& capture = session.Capture();
-        const int depth = capture.Depth();
-        const double rateHz = scope::SampleRate(rateIndex);
-        QByteArray out("time_us,ch1,ch2\n");
-        out.reserve(depth * 40);
-        for (int i = 0; i < depth; ++i) {
-            AppendRow(out, i * 1e6 / rateHz, capture.Ch1()[i], capture.Ch2()[i]);
-        }
-        if (csv->write(out) != out.size() || !csv->commit()) {
-            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
+        const auto depth = static_cast<std::size_t>(capture.Depth());
+        // The command line sets only the depth and rate; what the panel of
+        // the window would add is not known here and is written as unknown.
+        capture_file::CaptureHeader header;
+        header.sampleRateHz = scope::SampleRate(rateIndex);
+        header.capturedUtc = QDateTime::currentDateTimeUtc().addMSecs(
+            -std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - got.lastCapture)
+                 .count());
+        QString error;
+        if (!capture_file::WriteCapture(*csv, header, std::span(capture.Ch1()).first(depth),
+                                        std::span(capture.Ch2()).first(depth), &error) ||
+            !csv->commit()) {
+            PrintError(QStringLiteral("cannot write %1: %2")
+                           .arg(*csvPath, error.isEmpty() ? csv->errorString() : error));
             return kExitFailed;
         }
     }

@@ -148,8 +148,10 @@ K-th capture.
                500, 1K, 2K, 5K, 10K, 20K, 50K, 100K, 200K, 500K, 1M (default),
                2M, 5M, 10M, 20M
   --count K    number of captures (default 1); 0: until SIGINT or SIGTERM
-  --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
-               and one row per sample, time_us = i * 1000000 / rate
+  --csv FILE   write the last capture to FILE as a capture file: header
+               lines starting with "#" (docs/capture-format.md), the column
+               line "time_s,ch1_v,ch2_v" and one row per sample,
+               time_s = i / rate
 
 A set-up write the link gives up unanswered is sent again, three times in
 all. --timeout applies to each capture: the run fails when no capture arrives
