@@ -106,6 +106,7 @@ void TForm1::FormCreate() {
     PublishLinkSettings();
     outputs_->InitWaveLists();
     scope_->Start();
+    scope_->Views().Load(ini_);
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -125,6 +126,7 @@ void TForm1::FormCloseQuery() {
 void TForm1::FormClose() {
     system_->Store(ini_);
     lua_->Store(ini_);
+    scope_->Views().Store(ini_);
     vantrel::settings::WriteAppIni(iniPath_, ini_);
 }
 

@@ -25,6 +25,7 @@
 #include "link/link_thread.h"
 #include "output.h"
 #include "readings/live_readings.h"
+#include "scope/measurements.h"
 
 class QAbstractEventDispatcher;
 
@@ -72,6 +73,13 @@ struct Reports {
     int abandonedCapture = 0;
     int discarded = 0;
     std::chrono::steady_clock::time_point lastCapture;
+    // With measuring on: each capture's measurements and its number, in
+    // order, until the command takes them.
+    struct Measured {
+        int capture = 0;
+        scope::CaptureMeasurements values;
+    };
+    std::vector<Measured> measured;
     // The firmware upgrade's reports, in the order they came.
     struct Upgrade {
         enum class Kind { Message, Progress, UnitDone };
@@ -103,6 +111,9 @@ class CliEvents final : public LinkEvents {
     // From now on count captures and hand each on at once, up to `count`:
     // the last one stays in the hand-over for the main thread to read.
     void CountCaptures(int count);
+    // Measures every counted capture, taken at `rateHz`, before it is handed
+    // back (Reports::measured). Set before CountCaptures.
+    void MeasureCaptures(double rateHz) { measureRateHz_ = rateHz; }
 
     void LogLine(LogTarget target, const QString& text) override;
     void GpioMeterBlock(const readings::GpioMeterBlock& block) override;
@@ -132,6 +143,8 @@ class CliEvents final : public LinkEvents {
     CaptureHandOver* capture_ = nullptr;
     std::atomic<int> captureGoal_{0};  // 0: not capturing
     std::atomic<int> captured_{0};
+    // Written before captureGoal_ is released, read after it is acquired.
+    double measureRateHz_ = 0;
 };
 
 class Session {

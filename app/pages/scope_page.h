@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <QVector>
 
 #include "pages/page.h"
+#include "pages/scope_views.h"
 #include "scope/cursors.h"
 
 class QButtonGroup;
@@ -36,6 +38,8 @@ class ScopePage final : public TPage<Ui::TForm1> {
     // The range groups Radio_CH1Gain and Radio_CH2Gain, for the window to wire.
     QButtonGroup* Ch1Gain() const { return ch1Gain_; }
     QButtonGroup* Ch2Gain() const { return ch2Gain_; }
+    // The spectrum, XY, measurement and persistence views beside the chart.
+    ScopeViews& Views() const { return *views_; }
 
     // Capture settings.
     void SendCaptureSettings();  // the whole block, sent at once
@@ -96,4 +100,5 @@ class ScopePage final : public TPage<Ui::TForm1> {
     QVector<double> PlotY;
 
     vantrel::scope::CursorValues cursors_;
+    std::unique_ptr<ScopeViews> views_;
 };

@@ -538,6 +538,18 @@ TEST(CliErrors, UsageReasonsPointAtTheMistake) {
         {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
           QStringLiteral("0"), QStringLiteral("--csv"), QStringLiteral("a.csv")},
          "vantrel-cli: --csv needs a --count that ends\n"},
+        {{QStringLiteral("--udp"), Udp(32999), QStringLiteral("capture"), QStringLiteral("--count"),
+          QStringLiteral("0"), QStringLiteral("--fft"), QStringLiteral("a.csv")},
+         "vantrel-cli: --fft needs a --count that ends\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"), QStringLiteral("--json")},
+         "vantrel-cli: --json needs --measure\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"), QStringLiteral("--fft"),
+          QStringLiteral("a.csv"), QStringLiteral("--window"), QStringLiteral("kaiser")},
+         "vantrel-cli: --window: 'kaiser' is not a window; valid windows: rectangular, hann, "
+         "hamming, blackman-harris, flat-top\n"},
+        {{QStringLiteral("--udp"), Udp(27999), QStringLiteral("capture"),
+          QStringLiteral("--window"), QStringLiteral("hann")},
+         "vantrel-cli: --window needs --fft\n"},
         // A second --udp no longer silently replaces the first.
         {{QStringLiteral("--udp"), Udp(27998), QStringLiteral("--udp"), Udp(27999),
           QStringLiteral("meters")},
