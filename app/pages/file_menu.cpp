@@ -18,6 +18,7 @@
 #include "pages/message_box.h"
 #include "pages/scope_page.h"
 #include "scope/capture_settings.h"
+#include "settings/app_ini.h"
 #include "ui_Unitmain.h"
 
 namespace capture_file = vantrel::capture_file;
@@ -69,7 +70,18 @@ FileMenu::FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope)
     fileMark_->setVisible(false);
 }
 
+void FileMenu::Load(const vantrel::settings::AppIni& ini) {
+    folder_ = ini.saveFolder;
+}
+
+void FileMenu::Store(vantrel::settings::AppIni& ini) const {
+    ini.saveFolder = folder_;
+}
+
 void FileMenu::Save() {
+    if (!folder_.isEmpty()) {
+        saveDialog_->setDirectory(folder_);
+    }
     if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty()) {
         return;
     }
@@ -85,6 +97,9 @@ void FileMenu::Save() {
 void FileMenu::Open() {
     openDialog_->setFileMode(QFileDialog::ExistingFile);
     openDialog_->setNameFilter(QString::fromUtf8(kOpenFilter));
+    if (!folder_.isEmpty()) {
+        openDialog_->setDirectory(folder_);
+    }
     if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty()) {
         return;
     }
@@ -93,6 +108,7 @@ void FileMenu::Open() {
 
 bool FileMenu::SaveTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    folder_ = QFileInfo(path).absolutePath();
     QString error;
     if (suffix == QLatin1String("png") || suffix == QLatin1String("pdf")) {
         // The chart as it is on the screen, at its size on the screen.
@@ -126,6 +142,7 @@ bool FileMenu::SaveTo(const QString& path) {
 }
 
 bool FileMenu::OpenFrom(const QString& path) {
+    folder_ = QFileInfo(path).absolutePath();
     const capture_file::ReadResult read = capture_file::ReadCaptureFile(path);
     if (!read.capture) {
         Refuse(QStringLiteral("无法打开 %1：%2").arg(path, read.error));

@@ -19,10 +19,18 @@ class ScopePage;
 namespace Ui {
 class TForm1;
 }
+namespace vantrel::settings {
+struct AppIni;
+}
 
 class FileMenu final : public TPage<Ui::TForm1> {
   public:
     FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope);
+
+    // The folder the dialogs start in, Main/SaveFolder: where the last file
+    // was saved or opened.
+    void Load(const vantrel::settings::AppIni& ini);
+    void Store(vantrel::settings::AppIni& ini) const;
 
     // "保存" and the tool bar's save button: asks for a file and a type.
     void Save();
@@ -63,6 +71,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     QCPItemText* fileMark_ = nullptr;
     Shown shown_ = Shown::StartPicture;
     QString shownFile_;
+    QString folder_;
     vantrel::capture_file::CaptureHeader header_;
     std::optional<vantrel::readings::GpioMeterBlock> meters_;
 };

@@ -172,6 +172,12 @@ void FileMenuTest::savedCaptureOpensWithTheSameSamples() {
     const QString again = p.dir.filePath(QStringLiteral("again.csv"));
     Choose(p, "N3Click", "SaveDialog1", again);
     QCOMPARE(ReadAll(again), text);
+
+    // The dialogs start next time where the last file went.
+    p.form->close();
+    QSettings kept(p.IniPath(), QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("Main/SaveFolder")).toString(),
+             QDir(p.dir.path()).absolutePath());
 }
 
 void FileMenuTest::aFileOnTheChartHoldsItUntilRefreshIsTickedAgain() {
