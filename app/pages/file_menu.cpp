@@ -65,7 +65,10 @@ FileMenu::FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope)
     fileMark_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     fileMark_->position->setType(QCPItemPosition::ptAxisRectRatio);
     fileMark_->position->setCoords(0.01, 0.01);
-    fileMark_->setColor(QColor(255, 160, 60));
+    // Readable over either trace.
+    fileMark_->setColor(Qt::white);
+    fileMark_->setBrush(QColor(0, 0, 0, 190));
+    fileMark_->setPadding(QMargins(4, 2, 4, 2));
     fileMark_->setClipToAxisRect(true);
     fileMark_->setVisible(false);
 }

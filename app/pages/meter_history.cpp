@@ -37,7 +37,9 @@ QString Column(int meter) {
 MeterHistoryWindow::MeterHistoryWindow(const TPageContext<Ui::TForm1>& context)
     : TPage(context), now_([] { return QDateTime::currentDateTimeUtc(); }) {
     auto& main = static_cast<QMainWindow&>(window_);
-    QMenu* view = main.menuBar()->addMenu(QStringLiteral("查看"));
+    // Between "文件" and "帮助".
+    auto* view = new QMenu(QStringLiteral("查看"), main.menuBar());
+    main.menuBar()->insertMenu(ui.N8->menuAction(), view);
     view->setObjectName(QStringLiteral("MenuView"));
     action_ = view->addAction(QStringLiteral("仪表历史"));
     action_->setObjectName(QStringLiteral("ActionMeterHistory"));
@@ -65,10 +67,15 @@ MeterHistoryWindow::MeterHistoryWindow(const TPageContext<Ui::TForm1>& context)
         g->setPen(QPen(kColours[i]));
         auto* box = new QCheckBox(Column(i), historyWindow_.get());
         box->setObjectName(QStringLiteral("CheckBoxHistory%1").arg(i));
-        g->setVisible(box->isChecked());
-        g->addToLegend();
+        g->setVisible(false);
+        g->removeFromLegend();
         QObject::connect(box, &QCheckBox::toggled, chart_, [this, g](bool on) {
             g->setVisible(on);
+            if (on) {
+                g->addToLegend();
+            } else {
+                g->removeFromLegend();
+            }
             chart_->rescaleAxes(true);
             chart_->replot(QCustomPlot::rpQueuedReplot);
         });
