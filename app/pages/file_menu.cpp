@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSvgGenerator>
 
 #include <qcustomplot.h>
 
@@ -31,10 +32,8 @@ struct SaveKind {
     const char* filter;
 };
 constexpr SaveKind kSaveKinds[] = {
-    {"csv", "采集文件 (*.csv)"},
-    {"png", "PNG图片 (*.png)"},
-    {"pdf", "PDF文件 (*.pdf)"},
-    {"json", "测量与仪表 (*.json)"},
+    {"csv", "采集文件 (*.csv)"}, {"png", "PNG图片 (*.png)"},      {"pdf", "PDF文件 (*.pdf)"},
+    {"svg", "SVG图片 (*.svg)"},  {"json", "测量与仪表 (*.json)"},
 };
 const char* const kOpenFilter = "采集文件 (*.csv)";
 const char* const kGeneratorOn = "输出已打开";
@@ -122,8 +121,16 @@ bool FileMenu::SaveTo(const QString& path) {
         }
         return saved;
     }
+    if (suffix == QLatin1String("svg")) {
+        if (!SaveSvg(path, error)) {
+            Refuse(QStringLiteral("无法保存图片 %1：%2").arg(path, error));
+            return false;
+        }
+        return true;
+    }
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("json")) {
-        Refuse(QStringLiteral("无法保存为“.%1”：可保存为 .csv、.png、.pdf 或 .json").arg(suffix));
+        Refuse(QStringLiteral("无法保存为“.%1”：可保存为 .csv、.png、.pdf、.svg 或 .json")
+                   .arg(suffix));
         return false;
     }
     std::vector<float> ch1;
@@ -240,6 +247,34 @@ bool FileMenu::ChartSamples(std::vector<float>& ch1, std::vector<float>& ch2) co
         }
     }
     return !ch1.empty() && ch1.size() == ch2.size();
+}
+
+bool FileMenu::SaveSvg(const QString& path, QString& error) const {
+    // The chart draws itself into the SVG as onto the screen, at its size
+    // there; the file replaces an old one only once it is whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QSize size = ui.Chart1->size();
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(QStringLiteral("Vantrel"));
+    QCPPainter painter;
+    if (!painter.begin(&svg)) {
+        error = QStringLiteral("SVG");
+        return false;
+    }
+    ui.Chart1->toPainter(&painter, size.width(), size.height());
+    painter.end();
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool FileMenu::WriteFile(const QString& path, const QByteArray& bytes, QString& error) const {

@@ -1,5 +1,5 @@
 // The menu "文件" and the tool bar's open and save buttons: "保存" writes the
-// capture on the chart as a capture file, the chart as a picture (PNG, PDF)
+// capture on the chart as a capture file, the chart as a picture (PNG, PDF, SVG)
 // or the measurements and the last meter readings as JSON; "打开" shows a
 // saved capture file on the chart, marked as a file, with automatic refresh
 // off until the user ticks it again.
@@ -40,6 +40,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     // What Save and Open do once the file is chosen. The suffix of `path`
     // chooses what is saved (.csv, .png, .pdf, .json). A failure is shown in
     // a message box "FileMessageBox" and changes nothing; false then.
+    // (.svg too.)
     bool SaveTo(const QString& path);
     bool OpenFrom(const QString& path);
 
@@ -62,6 +63,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     QString GeneratorText() const;
     // Both channels as they are on the chart; empty when a trace is empty.
     bool ChartSamples(std::vector<float>& ch1, std::vector<float>& ch2) const;
+    bool SaveSvg(const QString& path, QString& error) const;
     bool WriteFile(const QString& path, const QByteArray& bytes, QString& error) const;
     void Refuse(const QString& text);
 

@@ -230,6 +230,16 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     Choose(p, "N3Click", "SaveDialog1", pdf);
     QVERIFY(ReadAll(pdf).startsWith("%PDF"));
 
+    const QString svg = p.dir.filePath(QStringLiteral("chart.svg"));
+    Choose(p, "N3Click", "SaveDialog1", svg);
+    const QByteArray svgText = ReadAll(svg);
+    QVERIFY(svgText.startsWith("<?xml"));
+    QVERIFY(svgText.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"")
+                                 .arg(chart->width())
+                                 .arg(chart->height())
+                                 .toLatin1()));
+    QVERIFY(svgText.contains("<polyline"));  // the traces
+
     const QString json = p.dir.filePath(QStringLiteral("m.json"));
     Choose(p, "N3Click", "SaveDialog1", json);
     const QJsonObject all = QJsonDocument::fromJson(ReadAll(json)).object();
@@ -291,7 +301,7 @@ void FileMenuTest::nothingToSaveOrNowhereToWriteIsRefused() {
     PlotLive(p, live, live, 1024);
     const QString other = p.dir.filePath(QStringLiteral("notes.txt"));
     Choose(p, "N3Click", "SaveDialog1", other);
-    QVERIFY(TakeMessage(p).contains(QStringLiteral(".csv、.png、.pdf 或 .json")));
+    QVERIFY(TakeMessage(p).contains(QStringLiteral(".csv、.png、.pdf、.svg 或 .json")));
     QVERIFY(!QFile::exists(other));
 
     // A folder that cannot be made (a file stands in its place, even for root).
