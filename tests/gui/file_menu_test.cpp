@@ -213,7 +213,7 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     }
     PlotLive(p, square, square, 1024);
     vantrel::readings::GpioMeterBlock meters;
-    meters.meters[0] = 1.5F;
+    meters.meters[0] = 0.1F;  // written as 0.1, not as its widening to double
     p.reports.GpioMeterBlock(meters);
 
     QCustomPlot* chart = Chart1(p);
@@ -249,8 +249,8 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     QCOMPARE(all[QStringLiteral("capture")][QStringLiteral("source")].toString(),
              QStringLiteral("live"));
     const QJsonObject firstMeter = all[QStringLiteral("meters")][0].toObject();
-    QCOMPARE(firstMeter[QStringLiteral("value")].toDouble(), 1.5);
-    QCOMPARE(firstMeter[QStringLiteral("text")].toString(), QStringLiteral("1.500V"));
+    QCOMPARE(firstMeter[QStringLiteral("value")].toDouble(), 0.1);
+    QCOMPARE(firstMeter[QStringLiteral("text")].toString(), QStringLiteral("0.100V"));
 }
 
 void FileMenuTest::refusedFilesChangeNothing() {
