@@ -186,20 +186,19 @@ bool CommitOutput(QSaveFile& file, const QByteArray& bytes) {
     return true;
 }
 
-// Why a run ended after `tries` captures given up in a row: the request
-// that had no good reply in each try, as each may have been another.
-QString GivenUpReason(Session& session, int tries) {
-    const Reports& got = session.Got();
-    const auto from =
-        got.abandoned.end() - std::min<std::ptrdiff_t>(tries, std::ssize(got.abandoned));
+// Why a run ended after `tries` captures given up in a row (`run`, oldest
+// first): the request that had no good reply in each try, as each may have
+// been another.
+QString GivenUpReason(Session& session, const std::vector<std::uint16_t>& run, int capture,
+                      int tries) {
     QStringList regs;
-    for (auto it = from; it != got.abandoned.end(); ++it) {
+    for (auto it = run.begin(); it != run.begin() + tries; ++it) {
         regs << QString::asprintf("0x%04X", unsigned{*it});
     }
     const bool same = regs.count(regs.value(0)) == regs.size();
     return QStringLiteral("no good reply from %1 to %2 in capture %3 (%4 tries%5): run given up")
         .arg(session.GetTarget().Describe(), same ? regs.value(0) : regs.join(QStringLiteral(", ")))
-        .arg(got.abandonedCapture)
+        .arg(capture)
         .arg(tries)
         .arg(same ? QString() : QStringLiteral(", in that order"));
 }
@@ -367,7 +366,6 @@ int RunCapture(const QStringList& args, Session& session) {
     }
     Reports& got = session.Got();
     Progress progress(count);
-    int discardsInRow = 0;
     while (!got.capturesDone) {
         const int before = got.captures;
         const int discardedBefore = got.discarded;
@@ -377,9 +375,10 @@ int RunCapture(const QStringList& args, Session& session) {
                    got.discarded != discardedBefore;
         });
         measuring.Take(got);
-        discardsInRow = got.captures != before ? 0 : discardsInRow;
-        discardsInRow += got.discarded - discardedBefore;
-        const bool givenUp = discardsInRow >= kCaptureAttempts;
+        // A capture that came after four given up does not undo them.
+        const bool endedRun = std::ssize(got.longestAbandoned) >= kCaptureAttempts;
+        const std::vector<std::uint16_t>& run = endedRun ? got.longestAbandoned : got.abandoned;
+        const bool givenUp = std::ssize(run) >= kCaptureAttempts;
         if (got.exception || givenUp || !progressed) {
             progress.End();
         }
@@ -390,7 +389,9 @@ int RunCapture(const QStringList& args, Session& session) {
         if (givenUp) {
             // Only captures made of their own replies count; none of the
             // discarded ones is written out.
-            PrintError(GivenUpReason(session, discardsInRow));
+            PrintError(GivenUpReason(session, run,
+                                     endedRun ? got.longestAbandonedCapture : got.abandonedCapture,
+                                     kCaptureAttempts));
             return kExitFailed;
         }
         if (!progressed) {

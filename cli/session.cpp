@@ -393,6 +393,10 @@ void Session::OnException(std::uint8_t function, std::uint8_t code) {
 }
 
 void Session::OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at) {
+    if (reports_.abandoned.size() > reports_.longestAbandoned.size()) {
+        reports_.longestAbandoned = reports_.abandoned;
+        reports_.longestAbandonedCapture = reports_.abandonedCapture;
+    }
     reports_.abandoned.clear();
     reports_.captures = count;
     reports_.capturesDone = done;

@@ -72,6 +72,11 @@ struct Reports {
     std::vector<std::uint16_t> abandoned;
     int abandonedCapture = 0;
     int discarded = 0;
+    // The longest such run so far that a handed-on capture ended, and its
+    // capture: the reports come in order, but a command that looks only
+    // now and then may look after the capture that ended a long run.
+    std::vector<std::uint16_t> longestAbandoned;
+    int longestAbandonedCapture = 0;
     std::chrono::steady_clock::time_point lastCapture;
     // With measuring on: each capture's measurements and its number, in
     // order, until the command takes them.
