@@ -9,9 +9,11 @@
 #include <limits>
 
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include "commands.h"
 #include "link/sequencer.h"
+#include "record_option.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
 #include "stop_signals.h"
@@ -209,7 +211,10 @@ int RunCapture(const QStringList& args, Session& session) {
                         {{QStringLiteral("depth"), true},
                          {QStringLiteral("rate"), true},
                          {QStringLiteral("count"), true},
-                         {QStringLiteral("csv"), true}});
+                         {QStringLiteral("csv"), true},
+                         {QStringLiteral("record"), true},
+                         {QStringLiteral("every"), true},
+                         {QStringLiteral("max-mb"), true}});
     a.ExpectPositional(0, 0, {});
     const int depthIndex =
         a.Value(QStringLiteral("depth")) ? DepthIndex(*a.Value(QStringLiteral("depth"))) : 0;
@@ -223,6 +228,7 @@ int RunCapture(const QStringList& args, Session& session) {
     if (csvPath && csvPath->isEmpty()) {
         throw UsageError{QStringLiteral("--csv needs a FILE"), a.Command()};
     }
+    const std::optional<RecordRequest> record = ParseRecordOptions(a);
 
     // Open the file first: a run that cannot keep its result does not start.
     std::optional<QSaveFile> csv;
@@ -245,6 +251,20 @@ int RunCapture(const QStringList& args, Session& session) {
             return kExitFailed;
         }
     }
+
+    std::optional<CliRecorder> recorder;
+    if (record) {
+        recorder.emplace(*record, scope::kSampleRateTable[rateIndex]);
+        if (!recorder->Start(session)) {
+            return kExitFailed;
+        }
+    }
+    // The recording's summary follows the run's, however the run ends.
+    const auto finishRecording = qScopeGuard([&] {
+        if (recorder) {
+            recorder->Finish();
+        }
+    });
 
     LinkSettings settings = session.BaseSettings();
     settings.depthIndex = depthIndex;
