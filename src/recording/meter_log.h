@@ -43,6 +43,8 @@ class MeterLog {
     WriteResult GapBegins(WallTime at, const QString& why);
     WriteResult GapEnds(WallTime at);
     bool InGap() const { return inGap_; }
+    // Puts the rows so far on the disk.
+    WriteResult Sync() { return file_.IsOpen() ? file_.Sync() : WriteResult{}; }
     void Close() { file_.Close(); }
 
     int Files() const { return files_; }

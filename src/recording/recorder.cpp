@@ -10,6 +10,8 @@ namespace {
 // How often the free space of the disk is asked for: often enough to stop
 // before it runs out, seldom enough to cost nothing.
 constexpr auto kFreeCheckInterval = std::chrono::seconds(1);
+// The rows a pulled plug can take with it.
+constexpr auto kSyncInterval = std::chrono::seconds(1);
 
 QDateTime ToUtc(WallTime t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
@@ -34,6 +36,7 @@ bool Recorder::Start() {
     }
     started_ = clock_.Now();
     lastReading_ = started_;
+    syncedAt_ = started_;
     recording_ = true;
     stopMessage_.clear();
     if (!RoomFor(0)) {
@@ -154,10 +157,18 @@ void Recorder::LinkLost(const QString& why) {
 }
 
 void Recorder::Poll() {
+    if (!recording_) {
+        return;
+    }
+    const WallTime now = clock_.Now();
+    if (now - syncedAt_ >= kSyncInterval) {
+        syncedAt_ = now;
+        Check(log_.Sync());
+    }
     if (!recording_ || log_.InGap()) {
         return;
     }
-    const auto silent = clock_.Now() - lastReading_;
+    const auto silent = now - lastReading_;
     if (silent >= options_.silentAfter) {
         ++gaps_;
         const double seconds = std::chrono::duration<double>(silent).count();

@@ -53,7 +53,8 @@ class Recorder {
     // The link's reports: the port lost, the instrument not answering. The
     // gap it opens ends with the next reading.
     void LinkLost(const QString& why);
-    // Call now and then: a silence without a report from the link is a gap too.
+    // Call now and then: a silence without a report from the link is a gap
+    // too, and the log's rows go to the disk at most a second after they came.
     void Poll();
     void Stop();
 
@@ -78,6 +79,7 @@ class Recorder {
     WallTime stopped_{};
     WallTime lastReading_{};
     std::optional<WallTime> freeCheckedAt_;
+    WallTime syncedAt_{};
     qint64 freeBytes_ = -1;
     qint64 captures_ = 0;  // seen, recorded or not
     int captureFiles_ = 0;
