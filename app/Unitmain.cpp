@@ -10,6 +10,7 @@
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/connection_status.h"
+#include "pages/file_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
 #include "pages/outputs_page.h"
@@ -47,6 +48,8 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
+    file_ = std::make_unique<FileMenu>(context, *scope_);
+    connect(this, &TForm1::CapturePlotted, this, [this] { file_->LiveCaptureShown(); });
     ConnectHandlers();
     FormCreate();
     TimerTCP->start();
@@ -64,6 +67,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*outputs_);
     reports.Add(*upgrade_);
     reports.Add(*connection_);
+    reports.Add(*file_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -109,6 +113,7 @@ void TForm1::FormCreate() {
     PublishLinkSettings();
     outputs_->InitWaveLists();
     scope_->Start();
+    scope_->Views().Load(ini_);
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -128,6 +133,7 @@ void TForm1::FormCloseQuery() {
 void TForm1::FormClose() {
     system_->Store(ini_);
     lua_->Store(ini_);
+    scope_->Views().Store(ini_);
     vantrel::settings::WriteAppIni(iniPath_, ini_);
 }
 
@@ -140,6 +146,18 @@ void TForm1::PublishLinkSettings() {
 
 // ---- Slots: each forwards to the page that owns the control -----------------
 
+void TForm1::N2Click() {
+    file_->Open();
+}
+void TForm1::N3Click() {
+    file_->Save();
+}
+void TForm1::ToolButton1Click() {
+    file_->Open();
+}
+void TForm1::ToolButton2Click() {
+    file_->Save();
+}
 void TForm1::N9Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage)));
 }
@@ -284,6 +302,9 @@ void TForm1::Button20Click() {
 }
 
 void TForm1::TimerTCPTimer() {
+    if (file_->HoldsChart()) {
+        return;
+    }
     record_->CaptureWaiting();
     if (scope_->PlotWaitingCapture()) {
         emit CapturePlotted();

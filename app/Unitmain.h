@@ -14,6 +14,7 @@
 #include "settings/app_ini.h"
 
 class ConnectionStatus;
+class FileMenu;
 class LivePanel;
 class LuaPage;
 class OutputsPage;
@@ -61,6 +62,10 @@ class TForm1 : public QMainWindow {
     void CapturePlotted();
 
   public slots:
+    void N2Click();
+    void N3Click();
+    void ToolButton1Click();
+    void ToolButton2Click();
     void N9Click();
     void N10Click();
 
@@ -192,4 +197,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
     std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
+    std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
 };

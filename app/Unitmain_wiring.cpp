@@ -30,6 +30,10 @@
 #include "ui_upgrade_page.h"
 
 void TForm1::ConnectHandlers() {
+    connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(ui->ToolButton1, &QAction::triggered, this, &TForm1::ToolButton1Click);
+    connect(ui->ToolButton2, &QAction::triggered, this, &TForm1::ToolButton2Click);
     connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
     connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
 

@@ -1,9 +1,9 @@
-// capture: depth and rate, then K waveform cycles of the link, the last
-// capture optionally into a CSV file.
+// capture: depth and rate, then K waveform cycles of the link, each capture
+// optionally measured, the last one optionally into a capture file and a CSV
+// file of its spectrum.
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -11,8 +11,10 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include "capture_file/capture_file.h"
 #include "commands.h"
 #include "link/sequencer.h"
+#include "measure_output.h"
 #include "record_option.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
@@ -109,19 +111,81 @@ int DepthIndex(const QString& text) {
                      QStringLiteral("capture")};
 }
 
-// One CSV row: the sample time in microseconds and both samples, each as
-// the shortest text that reads back as the same number.
-void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
-    char buffer[96];
-    char* p = buffer;
-    const auto put = [&](auto value) { p = std::to_chars(p, buffer + sizeof buffer, value).ptr; };
-    put(timeUs);
-    *p++ = ',';
-    put(ch1);
-    *p++ = ',';
-    put(ch2);
-    *p++ = '\n';
-    out.append(buffer, p - buffer);
+// Prints each capture's measurements as they come and keeps their
+// statistics for the summary; prints none unless --measure is given.
+class Measuring {
+  public:
+    Measuring(bool on, bool json) : on_(on), json_(json) {}
+
+    void Take(Reports& got) {
+        for (const Reports::Measured& m : got.measured) {
+            if (json_) {
+                PrintLine(MeasurementsJson(m.capture, m.values));
+            } else {
+                for (const QString& line : MeasurementsText(m.capture, m.values)) {
+                    PrintLine(line);
+                }
+            }
+            statistics_.Add(m.values);
+        }
+        got.measured.clear();
+    }
+
+    // The run's last lines: the statistics, then "name: value" each; with
+    // --json one object that holds them all.
+    void PrintSummary(const QList<SummaryFigure>& figures) const {
+        if (json_) {
+            PrintLine(StatisticsJson(statistics_, figures));
+            return;
+        }
+        if (on_) {
+            for (const QString& line : StatisticsText(statistics_)) {
+                PrintLine(line);
+            }
+        }
+        for (const SummaryFigure& f : figures) {
+            PrintLine(QStringLiteral("%1: %2").arg(f.name).arg(f.value, 0, 'f', f.decimals));
+        }
+    }
+
+  private:
+    bool on_;
+    bool json_;
+    scope::MeasureStatistics statistics_;
+};
+
+scope::SpectrumWindow WindowFrom(const QString& text) {
+    if (const auto w = scope::SpectrumWindowFromKey(text.toStdString())) {
+        return *w;
+    }
+    QStringList valid;
+    for (const scope::SpectrumWindowInfo& w : scope::kSpectrumWindows) {
+        valid << QString::fromLatin1(w.key.data(), static_cast<qsizetype>(w.key.size()));
+    }
+    throw UsageError{QStringLiteral("--window: '%1' is not a window; valid windows: %2")
+                         .arg(text, valid.join(QStringLiteral(", "))),
+                     QStringLiteral("capture")};
+}
+
+// Opens `path` for writing unless it is empty; prints why it cannot.
+bool OpenOutput(const std::optional<QString>& path, std::optional<QSaveFile>& file) {
+    if (!path) {
+        return true;
+    }
+    file.emplace(*path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(*path, file->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool CommitOutput(QSaveFile& file, const QByteArray& bytes) {
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // Why a run ended after `tries` captures given up in a row: the request
@@ -147,7 +211,7 @@ QString GivenUpReason(Session& session, int tries) {
 // the cycle goes on; each gap is told on stderr, the run ends only when it is
 // stopped (or at an exception reply).
 int CaptureUntilStopped(Session& session, const StopSignals& stop,
-                        std::chrono::steady_clock::time_point start) {
+                        std::chrono::steady_clock::time_point start, Measuring& measuring) {
     using Ms = std::chrono::milliseconds;
     Reports& got = session.Got();
     auto last = start;
@@ -162,6 +226,7 @@ int CaptureUntilStopped(Session& session, const StopSignals& stop,
             return got.captures != before || got.exception.has_value() || stop.Raised() ||
                    got.serialChanges != serialSeen;
         });
+        measuring.Take(got);
         if (got.exception) {
             return session.Fail(Session::End::Exception,
                                 QStringLiteral("during capture %1").arg(before + 1), 0);
@@ -195,12 +260,13 @@ int CaptureUntilStopped(Session& session, const StopSignals& stop,
                              .count()));
         }
     }
+    measuring.Take(got);
     const double seconds = std::chrono::duration<double>(last - start).count();
-    PrintLine(QStringLiteral("captures: %1").arg(got.captures));
-    PrintLine(QStringLiteral("captures_per_s: %1")
-                  .arg(seconds > 0 ? got.captures / seconds : 0.0, 0, 'f', 2));
-    PrintLine(QStringLiteral("gaps: %1").arg(gaps));
-    PrintLine(QStringLiteral("longest_gap_ms: %1").arg(longest.count()));
+    measuring.PrintSummary(
+        {{QStringLiteral("captures"), static_cast<double>(got.captures)},
+         {QStringLiteral("captures_per_s"), seconds > 0 ? got.captures / seconds : 0.0, 2},
+         {QStringLiteral("gaps"), static_cast<double>(gaps)},
+         {QStringLiteral("longest_gap_ms"), static_cast<double>(longest.count())}});
     return kExitOk;
 }
 
@@ -212,6 +278,10 @@ int RunCapture(const QStringList& args, Session& session) {
                          {QStringLiteral("rate"), true},
                          {QStringLiteral("count"), true},
                          {QStringLiteral("csv"), true},
+                         {QStringLiteral("measure"), false},
+                         {QStringLiteral("json"), false},
+                         {QStringLiteral("fft"), true},
+                         {QStringLiteral("window"), true},
                          {QStringLiteral("record"), true},
                          {QStringLiteral("every"), true},
                          {QStringLiteral("max-mb"), true}});
@@ -225,23 +295,35 @@ int RunCapture(const QStringList& args, Session& session) {
         static_cast<int>(ParseNumber(a.Value(QStringLiteral("count")).value_or(QStringLiteral("1")),
                                      0, kMaxCaptures, QStringLiteral("--count"), a.Command()));
     const std::optional<QString> csvPath = a.Value(QStringLiteral("csv"));
-    if (csvPath && csvPath->isEmpty()) {
-        throw UsageError{QStringLiteral("--csv needs a FILE"), a.Command()};
-    }
-    const std::optional<RecordRequest> record = ParseRecordOptions(a);
-
-    // Open the file first: a run that cannot keep its result does not start.
-    std::optional<QSaveFile> csv;
-    if (csvPath) {
-        csv.emplace(*csvPath);
-        if (!csv->open(QIODevice::WriteOnly)) {
-            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
-            return kExitFailed;
+    const std::optional<QString> fftPath = a.Value(QStringLiteral("fft"));
+    for (const auto& [path, option] : {std::pair{&csvPath, QStringLiteral("--csv")},
+                                       std::pair{&fftPath, QStringLiteral("--fft")}}) {
+        if (*path && (*path)->isEmpty()) {
+            throw UsageError{QStringLiteral("%1 needs a FILE").arg(option), a.Command()};
+        }
+        if (*path && count == 0) {
+            throw UsageError{QStringLiteral("%1 needs a --count that ends").arg(option),
+                             a.Command()};
         }
     }
+    const std::optional<RecordRequest> record = ParseRecordOptions(a);
+    const bool measure = a.Flag(QStringLiteral("measure"));
+    const bool json = a.Flag(QStringLiteral("json"));
+    if (json && !measure) {
+        throw UsageError{QStringLiteral("--json needs --measure"), a.Command()};
+    }
+    const std::optional<QString> windowName = a.Value(QStringLiteral("window"));
+    if (windowName && !fftPath) {
+        throw UsageError{QStringLiteral("--window needs --fft"), a.Command()};
+    }
+    const scope::SpectrumWindow window =
+        windowName ? WindowFrom(*windowName) : scope::SpectrumWindow::Hann;
 
-    if (count == 0 && csvPath) {
-        throw UsageError{QStringLiteral("--csv needs a --count that ends"), a.Command()};
+    // Open the files first: a run that cannot keep its result does not start.
+    std::optional<QSaveFile> csv;
+    std::optional<QSaveFile> fft;
+    if (!OpenOutput(csvPath, csv) || !OpenOutput(fftPath, fft)) {
+        return kExitFailed;
     }
     std::optional<StopSignals> stop;
     if (count == 0) {
@@ -290,13 +372,18 @@ int RunCapture(const QStringList& args, Session& session) {
         }
     }
 
+    const double rateHz = scope::SampleRate(rateIndex);
+    if (measure) {
+        session.Events().MeasureCaptures(rateHz);
+    }
+    Measuring measuring(measure, json);
     session.Events().CountCaptures(count == 0 ? std::numeric_limits<int>::max() : count);
     session.Got().exception.reset();
     settings.autoRefresh = true;
     const auto start = std::chrono::steady_clock::now();
     session.Publish(settings);
     if (stop) {
-        return CaptureUntilStopped(session, *stop, start);
+        return CaptureUntilStopped(session, *stop, start, measuring);
     }
     Reports& got = session.Got();
     Progress progress(count);
@@ -309,6 +396,7 @@ int RunCapture(const QStringList& args, Session& session) {
             return got.captures != before || got.capturesDone || got.exception.has_value() ||
                    got.discarded != discardedBefore;
         });
+        measuring.Take(got);
         discardsInRow = got.captures != before ? 0 : discardsInRow;
         discardsInRow += got.discarded - discardedBefore;
         const bool givenUp = discardsInRow >= kCaptureAttempts;
@@ -331,28 +419,44 @@ int RunCapture(const QStringList& args, Session& session) {
         progress.Show(got.captures);
     }
     progress.End();
+    measuring.Take(got);
     // The last capture stays in the hand-over (WaveReady set): the cycle
     // waits for it to be given back and so cannot overwrite it while it is
     // written out.
     const double seconds = std::chrono::duration<double>(got.lastCapture - start).count();
 
+    const CaptureHandOver& capture = session.Capture();
+    const int depth = capture.Depth();
     if (csv) {
-        const CaptureHandOver& capture = session.Capture();
-        const int depth = capture.Depth();
-        const double rateHz = scope::SampleRate(rateIndex);
-        QByteArray out("time_us,ch1,ch2\n");
-        out.reserve(depth * 40);
-        for (int i = 0; i < depth; ++i) {
-            AppendRow(out, i * 1e6 / rateHz, capture.Ch1()[i], capture.Ch2()[i]);
-        }
-        if (csv->write(out) != out.size() || !csv->commit()) {
-            PrintError(QStringLiteral("cannot write %1: %2").arg(*csvPath, csv->errorString()));
+        // The command line sets only the depth and rate; what the panel of
+        // the window would add is not known here and is written as unknown.
+        capture_file::CaptureHeader header;
+        header.sampleRateHz = scope::SampleRate(rateIndex);
+        header.capturedUtc = QDateTime::currentDateTimeUtc().addMSecs(
+            -std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - got.lastCapture)
+                 .count());
+        const auto n = static_cast<std::size_t>(depth);
+        if (!CommitOutput(*csv,
+                          capture_file::FormatCapture(header, std::span(capture.Ch1()).first(n),
+                                                      std::span(capture.Ch2()).first(n)))) {
             return kExitFailed;
         }
     }
-    PrintLine(QStringLiteral("captures: %1").arg(got.captures));
-    PrintLine(QStringLiteral("captures_per_s: %1")
-                  .arg(seconds > 0 ? got.captures / seconds : 0.0, 0, 'f', 2));
+    if (fft) {
+        scope::SpectrumAnalyzer analyzer;
+        scope::Spectrum ch1;
+        scope::Spectrum ch2;
+        const auto n = static_cast<std::size_t>(depth);
+        analyzer.Compute(std::span(capture.Ch1()).first(n), rateHz, window, ch1);
+        analyzer.Compute(std::span(capture.Ch2()).first(n), rateHz, window, ch2);
+        if (!CommitOutput(*fft, SpectrumCsv(ch1, ch2))) {
+            return kExitFailed;
+        }
+    }
+    measuring.PrintSummary(
+        {{QStringLiteral("captures"), static_cast<double>(got.captures)},
+         {QStringLiteral("captures_per_s"), seconds > 0 ? got.captures / seconds : 0.0, 2}});
     return kExitOk;
 }
 

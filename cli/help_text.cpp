@@ -24,7 +24,7 @@ Commands:
   write REG VALUE...        write one register (06H) or several in a row (10H)
   coils FIRST BIT...        write coils from FIRST, one bit each (0FH)
   meters [--json]           meter readings, raw ADC values and GPIO lines
-  capture [OPTIONS]         fetch oscilloscope captures, optionally into a CSV file
+  capture [OPTIONS]         fetch oscilloscope captures, measure them, write CSV files
   scan [OPTIONS]            search the network for instruments (UDP only)
   lua run TEXT [OPTIONS]    run Lua text on the instrument and show what it prints
   lua download FILE         download a Lua program file (at most 32768 bytes)
@@ -66,6 +66,7 @@ Examples:
   vantrel-cli --udp 192.168.1.211 write 0x0081 -1200
   vantrel-cli --serial /dev/ttyACM0 meters --json
   vantrel-cli --udp 192.168.1.211 capture --depth 4096 --rate 1M --count 10 --csv wave.csv
+  vantrel-cli --udp 192.168.1.211 capture --depth 16K --count 100 --measure --json
   vantrel-cli --udp 192.168.1.211 scan --broadcast 192.168.1.255
 
 "vantrel-cli COMMAND --help" tells more about each command.
@@ -132,7 +133,9 @@ first seven, and the X and Y rows of the GPIO lines as bits D9..D0.
 )TXT"},
     {"capture",
      R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) capture [--depth N] [--rate HZ]
-                   [--count K] [--csv FILE] [--record DIR [--every N] [--max-mb M]]
+                   [--count K] [--csv FILE] [--measure [--json]]
+                   [--fft FILE [--window NAME]]
+                   [--record DIR [--every N] [--max-mb M]]
 
 Sets the sample depth (0x0207) and rate (0x0206), then runs K waveform cycles
 of the link (write 0x021C, the CH1 blocks, the CH2 blocks, the live blocks)
@@ -148,8 +151,46 @@ K-th capture.
                500, 1K, 2K, 5K, 10K, 20K, 50K, 100K, 200K, 500K, 1M (default),
                2M, 5M, 10M, 20M
   --count K    number of captures (default 1); 0: until SIGINT or SIGTERM
-  --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
-               and one row per sample, time_us = i * 1000000 / rate
+  --csv FILE   write the last capture to FILE as a capture file: header
+               lines starting with "#" (docs/capture-format.md), the column
+               line "time_s,ch1_v,ch2_v" and one row per sample,
+               time_s = i / rate
+  --measure    measure every capture (both channels and between them) and
+               print the measurements as each capture comes, and their
+               statistics before the summary (below)
+  --json       with --measure: one JSON object per line instead (below)
+  --fft FILE   write the spectrum of the last capture to FILE: a header
+               "frequency_hz,ch1_vrms,ch2_vrms,ch1_dbv,ch2_dbv" and one row
+               per bin from 0 Hz to half the rate; RMS volts of the sine
+               each bin stands for, and the same in dB referred to 1 V RMS
+  --window NAME  the window of --fft: rectangular, hann (default), hamming,
+               blackman-harris, flat-top
+
+Measurements (--measure). Each is named in snake case ending with its unit:
+  min_v, max_v, peak_to_peak_v, mean_v, rms_v, ac_rms_v (RMS about the mean),
+  high_v, low_v (the flat top and bottom from the histogram, else max and
+  min), amplitude_v (high - low), middle_v, positive_overshoot_percent,
+  negative_overshoot_percent, period_s, frequency_hz (from every edge of the
+  capture), positive_width_s, negative_width_s, positive_duty_percent,
+  negative_duty_percent, rise_time_s, fall_time_s (10 % to 90 %),
+  cycle_mean_v, cycle_rms_v (over whole periods), area_v_s, cycle_area_v_s
+and between the channels delay_s (CH1's first rising edge to CH2's nearest,
+at 50 %) and phase_deg. Edges are crossings of middle_v. In the high-side
+current mode CH1's levels are milliamperes under the same names.
+A value that cannot be measured (no edge, less than one period, an edge
+between two samples, no samples) is printed as "— (reason)" in the text,
+null in JSON.
+
+With --json every capture gives one line
+  {"capture": N, "ch1": {"min_v": ..., ...}, "ch2": {...}, "between":
+  {"delay_s": ..., "phase_deg": ...}}
+in the order above, and the run ends with one line in place of the summary:
+  {"captures": K, "captures_per_s": R, "statistics": {"ch1": {"min_v":
+  {"mean": ..., "min": ..., "max": ..., "standard_deviation": ...,
+  "count": C}, ...}, "ch2": {...}, "between": {...}}}
+(with --count 0 also "gaps" and "longest_gap_ms" after captures_per_s).
+C counts the captures that measured that value; at 0 the four numbers are
+null. These names are kept from release to release.
 
 A set-up write the link gives up unanswered is sent again, three times in
 all. --timeout applies to each capture: the run fails when no capture arrives
@@ -170,7 +211,7 @@ is opened again every 500 ms) and an instrument that stops answering: a
 capture that the link gives up is fetched again, and every gap of 1 s or more
 between captures is told on stderr when captures resume ("gap: N ms without a
 capture, ..."), as is every --timeout without a capture meanwhile. Not with
---csv.
+--csv or --fft.
 
   --record DIR  record into DIR while the run lasts: every capture (or every
                 N-th) as its own capture file, DIR/YYYYMMDDTHHZ/capture-TIME-K.csv

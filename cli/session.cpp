@@ -149,6 +149,16 @@ void CliEvents::CaptureReady() {
     const int n = captured_.fetch_add(1, std::memory_order_relaxed) + 1;
     const auto at = std::chrono::steady_clock::now();
     const bool done = n >= goal;
+    if (measureRateHz_ > 0) {
+        // Here, while the capture is still ours: copying it out for the main
+        // thread would cost more than measuring it.
+        const std::size_t depth = std::min(static_cast<std::size_t>(std::max(capture_->Depth(), 0)),
+                                           capture_->Ch1().size());
+        Reports::Measured m{
+            n, scope::MeasureCapture(std::span(capture_->Ch1()).first(depth),
+                                     std::span(capture_->Ch2()).first(depth), measureRateHz_)};
+        Post([s = &session_, m = std::move(m)] { s->Got().measured.push_back(m); });
+    }
     if (!done && !observed_) {
         // Hand the capture back at once so the sequencer fetches the next.
         capture_->ClearWaveReady();

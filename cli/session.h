@@ -25,6 +25,7 @@
 #include "link/link_thread.h"
 #include "output.h"
 #include "readings/live_readings.h"
+#include "scope/measurements.h"
 
 class QAbstractEventDispatcher;
 
@@ -84,6 +85,13 @@ struct Reports {
     int abandonedCapture = 0;
     int discarded = 0;
     std::chrono::steady_clock::time_point lastCapture;
+    // With measuring on: each capture's measurements and its number, in
+    // order, until the command takes them.
+    struct Measured {
+        int capture = 0;
+        scope::CaptureMeasurements values;
+    };
+    std::vector<Measured> measured;
     // The firmware upgrade's reports, in the order they came.
     struct Upgrade {
         enum class Kind { Message, Progress, UnitDone };
@@ -119,6 +127,9 @@ class CliEvents final : public LinkEvents {
     // the main thread has shown it to the observer, and the meter readings
     // and link reports go there too.
     void Observe() { observed_ = true; }
+    // Measures every counted capture, taken at `rateHz`, before it is handed
+    // back (Reports::measured). Set before CountCaptures.
+    void MeasureCaptures(double rateHz) { measureRateHz_ = rateHz; }
 
     void LogLine(LogTarget target, const QString& text) override;
     void GpioMeterBlock(const readings::GpioMeterBlock& block) override;
@@ -150,6 +161,8 @@ class CliEvents final : public LinkEvents {
     std::atomic<int> captureGoal_{0};  // 0: not capturing
     std::atomic<int> captured_{0};
     bool observed_ = false;  // written before the link starts
+    // Written before captureGoal_ is released, read after it is acquired.
+    double measureRateHz_ = 0;
 };
 
 class Session {

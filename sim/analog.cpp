@@ -52,6 +52,35 @@ double Map(const std::array<double, 4>& from, const std::array<double, 4>& to, i
     return to[i] + (key - from[i]) * (to[i + 1] - to[i]) / span;
 }
 
+// A square's edges as parts of its period. Each edge is centred on its
+// step (phase 0 and the duty), so the duty and the mean stay those of the
+// steps; an edge is cut to the shorter of the two levels around it.
+struct Ramps {
+    double up;
+    double down;
+};
+Ramps SquareRamps(const Wave& w) {
+    const double duty = std::fmin(std::fmax(w.duty, 0.0), 1.0);
+    const double room = std::fmin(duty, 1.0 - duty);
+    return {std::fmin(std::fmax(w.rise * w.frequency, 0.0), room),
+            std::fmin(std::fmax(w.fall * w.frequency, 0.0), room)};
+}
+
+double SquareLevel(const Wave& w, double phase) {
+    const Ramps r = SquareRamps(w);
+    const double swing = w.high - w.low;
+    if (phase < r.up / 2) {
+        return w.low + swing * (0.5 + phase / r.up);
+    }
+    if (phase > 1.0 - r.up / 2) {
+        return w.low + swing * (0.5 - (1.0 - phase) / r.up);
+    }
+    if (std::fabs(phase - w.duty) < r.down / 2) {
+        return w.high - swing * (0.5 + (phase - w.duty) / r.down);
+    }
+    return phase < w.duty ? w.high : w.low;
+}
+
 // The level at a phase in [0, 1) of the period.
 double LevelAt(const Wave& w, double phase) {
     switch (w.shape) {
@@ -63,7 +92,7 @@ double LevelAt(const Wave& w, double phase) {
             return mid + amp * std::sin(kTwoPi * phase);
         }
         case Wave::Shape::Square:
-            return phase < w.duty ? w.high : w.low;
+            return SquareLevel(w, phase);
         case Wave::Shape::Triangle: {
             const double d = ClampedDuty(w.duty);
             const double rise = phase < d ? phase / d : (1.0 - phase) / (1.0 - d);
@@ -118,7 +147,9 @@ std::optional<double> Wave::NextCrossing(double t, double level, bool rising) co
             if (duty <= 0.0 || duty >= 1.0) {
                 return std::nullopt;
             }
-            phase = rising ? 0.0 : duty;
+            const Ramps r = SquareRamps(*this);
+            const double where = (level - low) / (high - low);
+            phase = rising ? r.up * (where - 0.5) : duty + r.down * (0.5 - where);
             break;
         }
         case Shape::Triangle: {

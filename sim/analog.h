@@ -23,6 +23,11 @@ struct Wave {
     double duty = 0.5;          // square: high fraction; triangle: rising fraction
     double origin = 0.0;        // seconds at which a period starts
     std::uint32_t periods = 0;  // 0: endless
+    // Square: the time the straight edge from low to high (rise) and back
+    // (fall) takes, in seconds, centred on the step; 0 is a step. An edge
+    // longer than the shorter level is cut to it.
+    double rise = 0.0;
+    double fall = 0.0;
 
     static Wave Constant(double value) { return Wave{Shape::Constant, value, value, 0.0, 0.5}; }
 
@@ -33,6 +38,16 @@ struct Wave {
     std::optional<double> NextCrossing(double t, double level, bool rising) const;
     // Whether a burst has ended by time t (never for an endless wave).
     bool EndedBy(double t) const;
+};
+
+// What the simulator's command line changes about the signals.
+struct SignalOptions {
+    // Standard deviation of the noise at each scope input in volts, in place
+    // of the front end's own; below 0: the front end's own.
+    double noiseVolts = -1.0;
+    // 10 % to 90 % times of the generator's square edges, seconds; 0: steps.
+    double squareRise = 0.0;
+    double squareFall = 0.0;
 };
 
 // Up to four calibration points (x = raw value, y = physical value).

@@ -151,7 +151,7 @@ void Inputs::TakeCapture(double seconds) {
         c.gain = (MapForward(points, hw_.ChannelRaw(ch, range, step)) - zero) / step;
         c.clipLow = -half;
         c.clipHigh = half;
-        c.noise = 0.0015 * half;
+        c.noise = signal_.noiseVolts >= 0.0 ? signal_.noiseVolts : 0.0015 * half;
         c.acCoupled = regs_[ch == 0 ? kCh1Coupling : kCh2Coupling] == 0;
     }
     s.sampleRate = kSampleRates[regs_[kSampleRate]];

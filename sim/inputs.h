@@ -20,15 +20,17 @@ class Inputs {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // All four belong to the instrument that owns this part.
+    // All four belong to the instrument that owns this part; `signal` may
+    // set the noise of the scope's voltage inputs.
     Inputs(const Frontend& hw, const CalibTable& calib, const Outputs& outputs, RegisterFile& regs,
-           std::uint64_t seed, bool stampCaptures)
+           std::uint64_t seed, bool stampCaptures, const SignalOptions& signal = {})
         : hw_(hw),
           calib_(calib),
           outputs_(outputs),
           regs_(regs),
           capture_(stampCaptures),
-          rng_(seed) {}
+          rng_(seed),
+          signal_(signal) {}
 
     // Power-on scope settings and a first capture at `seconds`.
     void PowerOn(double seconds);
@@ -56,6 +58,7 @@ class Inputs {
     RegisterFile& regs_;
     CaptureEngine capture_;
     Rng rng_;
+    SignalOptions signal_;
     TimePoint measuredAt_{};
     bool stale_ = true;
 };

@@ -37,9 +37,9 @@ Instrument::Instrument(InstrumentConfig config, InstrumentHooks hooks)
       regs_(kRegisterSpace, 0),
       access_(kRegisterSpace, 0),
       calib_(regs_, config_.statePath, hooks.console),
-      outputs_(hw_, calib_.Table(), regs_),
+      outputs_(hw_, calib_.Table(), regs_, config_.signal),
       inputs_(hw_, calib_.Table(), outputs_, regs_, MixBits(config_.seed, 0x6E6F697365ULL),
-              config_.stampCaptures),
+              config_.stampCaptures, config_.signal),
       boot_(regs_, hooks.console),
       lua_(std::move(hooks.runProgram), std::move(hooks.runCommand)) {
     if (!config_.clock) {

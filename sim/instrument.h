@@ -41,6 +41,7 @@ struct InstrumentConfig {
     bool replug = false;  // after an upgrade, leave and come back as a new unit
     std::vector<std::uint16_t> exceptionRegisters;  // writes answered with 04
     bool stampCaptures = false;                     // see CaptureEngine::StampOf
+    SignalOptions signal;                           // noise and square edges
     SteadyClock clock;                              // empty: the real clock
 };
 

@@ -125,9 +125,16 @@ Wave Outputs::DacOutput(double seconds) const {
     auto u32 = [this](std::uint16_t reg) {
         return (std::uint32_t{regs_[reg]} << 16) | regs_[reg + 1];
     };
-    const Wave wave{
-        shapes[type],    low,           high, static_cast<double>(u32(kGenFrequency)), duty,
-        generatorStart_, u32(kGenCount)};
+    // A straight edge takes 10 % to 90 % of its swing in 80 % of its time.
+    const Wave wave{shapes[type],
+                    low,
+                    high,
+                    static_cast<double>(u32(kGenFrequency)),
+                    duty,
+                    generatorStart_,
+                    u32(kGenCount),
+                    signal_.squareRise / 0.8,
+                    signal_.squareFall / 0.8};
     return wave.EndedBy(seconds) ? Wave::Constant(wave.Value(seconds)) : wave;
 }
 

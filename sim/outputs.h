@@ -19,9 +19,11 @@ class Outputs {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // All three belong to the instrument that owns this part.
-    Outputs(const Frontend& hw, const CalibTable& calib, RegisterFile& regs)
-        : hw_(hw), calib_(calib), regs_(regs) {}
+    // All three belong to the instrument that owns this part; `signal` gives
+    // the generator's square its edges.
+    Outputs(const Frontend& hw, const CalibTable& calib, RegisterFile& regs,
+            const SignalOptions& signal = {})
+        : hw_(hw), calib_(calib), regs_(regs), signal_(signal) {}
 
     // Power-on state of the output registers; the clock starts from the
     // host's local time, whole seconds.
@@ -59,6 +61,7 @@ class Outputs {
     const Frontend& hw_;
     const CalibTable& calib_;
     RegisterFile& regs_;
+    SignalOptions signal_;
 
     DacMode dacMode_ = DacMode::Off;
     int dacCode_ = 2048;

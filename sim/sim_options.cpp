@@ -110,9 +110,22 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
     const QCommandLineOption stamp(
         QStringLiteral("stamp-captures"),
         QStringLiteral("Put the capture number into the low bits of every sample."));
-    p.addOptions({udp,   serial,   mac,    ip,          state, luaPort, luaTimeout,
-                  erase, replug,   unplug, unplugAfter, drop,  delay,   jitter,
-                  chunk, chunkGap, seed,   exception,   log,   echo,    stamp});
+    const QCommandLineOption noise(
+        QStringLiteral("noise-mv"),
+        QStringLiteral("Noise of RMS millivolts at both scope inputs, in place of the front "
+                       "end's own (0: none)."),
+        QStringLiteral("RMS"));
+    const QCommandLineOption rise(
+        QStringLiteral("rise-ns"),
+        QStringLiteral("10 % to 90 % rise time of the generator's square (default 0: a step)."),
+        QStringLiteral("NS"));
+    const QCommandLineOption fall(
+        QStringLiteral("fall-ns"),
+        QStringLiteral("90 % to 10 % fall time of the generator's square (default 0: a step)."),
+        QStringLiteral("NS"));
+    p.addOptions({udp,    serial,    mac,         ip,   state, luaPort, luaTimeout, erase,
+                  replug, unplug,    unplugAfter, drop, delay, jitter,  chunk,      chunkGap,
+                  seed,   exception, log,         echo, stamp, noise,   rise,       fall});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -195,6 +208,29 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
             return error(
                 QStringLiteral("--drop wants a probability from 0 to 1: %1").arg(p.value(drop)));
         }
+    }
+    // Each in its unit on the command line, in volts and seconds inside.
+    const struct {
+        const QCommandLineOption& option;
+        double max;
+        double scale;
+        double* target;
+    } reals[] = {{noise, 10000.0, 1e-3, &o.signal.noiseVolts},
+                 {rise, 1e9, 1e-9, &o.signal.squareRise},
+                 {fall, 1e9, 1e-9, &o.signal.squareFall}};
+    for (const auto& r : reals) {
+        if (!p.isSet(r.option)) {
+            continue;
+        }
+        bool ok = false;
+        const double v = p.value(r.option).toDouble(&ok);
+        if (!ok || !(v >= 0.0 && v <= r.max)) {
+            return error(QStringLiteral("--%1 wants a number from 0 to %2: %3")
+                             .arg(r.option.names().first())
+                             .arg(r.max)
+                             .arg(p.value(r.option)));
+        }
+        *r.target = v * r.scale;
     }
     if (p.isSet(seed)) {
         bool ok = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analog.h"
 #include "link/modbus_frame.h"
 #include "rng.h"
 
@@ -38,6 +39,7 @@ struct SimOptions {
     std::vector<std::uint16_t> exceptionRegisters;
     bool serialEcho = false;
     bool stampCaptures = false;
+    SignalOptions signal;
 };
 
 struct ParseResult {

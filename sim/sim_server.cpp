@@ -101,6 +101,7 @@ bool SimServer::Start(QString& error) {
     config.replug = options_.replugMs > 0;
     config.exceptionRegisters = options_.exceptionRegisters;
     config.stampCaptures = options_.stampCaptures;
+    config.signal = options_.signal;
     InstrumentHooks hooks;
     hooks.runProgram = [this](const QByteArray& code, const Peer& from) {
         return lua_->SubmitProgram(code, from);

@@ -34,6 +34,7 @@ ScopePage::ScopePage(const TPageContext<Ui::TForm1>& context) : TPage(context) {
             window_.findChild<QRadioButton*>(QStringLiteral("Radio_CH2Gain_%1").arg(i)), i);
     }
     SetupCharts();
+    views_ = std::make_unique<ScopeViews>(ui, *ch1Gain_, *ch2Gain_);
 }
 
 void ScopePage::Start() {
@@ -189,6 +190,9 @@ bool ScopePage::PlotWaitingCapture() {
     if (ch2) {
         PlotChannel(2, depth);
     }
+    const auto n = static_cast<std::size_t>(depth);
+    views_->CaptureShown({capture.Ch1().data(), n}, {capture.Ch2().data(), n},
+                         scope::SampleRate(ui.ComboBoxFreq->currentIndex()));
     capture.ClearWaveReady();
     return true;
 }

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <span>
 
 #include <QVector>
 
 #include "pages/page.h"
+#include "pages/scope_views.h"
 #include "scope/cursors.h"
 
 class QButtonGroup;
@@ -36,6 +39,8 @@ class ScopePage final : public TPage<Ui::TForm1> {
     // The range groups Radio_CH1Gain and Radio_CH2Gain, for the window to wire.
     QButtonGroup* Ch1Gain() const { return ch1Gain_; }
     QButtonGroup* Ch2Gain() const { return ch2Gain_; }
+    // The spectrum, XY, measurement and persistence views beside the chart.
+    ScopeViews& Views() const { return *views_; }
 
     // Capture settings.
     void SendCaptureSettings();  // the whole block, sent at once
@@ -59,6 +64,9 @@ class ScopePage final : public TPage<Ui::TForm1> {
     void HeightDown();   // "高度-"
     void Ch1OffsetChanged();
     void Ch2OffsetChanged();
+    // A capture that is not the link's (one opened from a file), shown as a
+    // capture is, at its own rate, with the time axis fitted to it.
+    void ShowCapture(std::span<const float> ch1, std::span<const float> ch2, int rateHz);
 
     // Cursors: arm one by its label; the mouse over either chart moves the
     // armed ones, a left click fixes them, any click refreshes the readings.
@@ -96,4 +104,5 @@ class ScopePage final : public TPage<Ui::TForm1> {
     QVector<double> PlotY;
 
     vantrel::scope::CursorValues cursors_;
+    std::unique_ptr<ScopeViews> views_;
 };

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -149,7 +150,9 @@ struct LiveFigures {
     double idleCpuPercent;
 };
 
-LiveFigures MeasureLive(int seconds) {
+// `views`: the spectrum tab open and persistence on, beside the measurements
+// every capture gets.
+LiveFigures MeasureLive(int seconds, bool views) {
     const vantrel::bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), kSimPort);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("app.ini"));
@@ -167,6 +170,11 @@ LiveFigures MeasureLive(int seconds) {
     form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))
         ->setCurrentIndex(kDepthIndex16K);
     form1.show();
+    if (views) {
+        auto* tabs = form1.findChild<QTabWidget*>(QStringLiteral("ChartViews"));
+        tabs->setCurrentWidget(form1.findChild<QWidget*>(QStringLiteral("TabSpectrum")));
+        form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxPersistence"))->setChecked(true);
+    }
     auto* autoRefresh = form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"));
 
     int plotted = 0;
@@ -205,12 +213,15 @@ int main(int argc, char* argv[]) {
     }
     try {
         const PlotFigures plot = MeasureDecodeAndPlot(300);
-        const LiveFigures live = MeasureLive(seconds);
+        const LiveFigures live = MeasureLive(seconds, false);
+        const LiveFigures withViews = MeasureLive(seconds, true);
         std::printf("decode_16k_ms: %.3f\n", plot.decodeMs);
         std::printf("plot_replot_16k_ms: %.3f\n", plot.plotMs);
         std::printf("decode_and_plot_16k_ms: %.3f\n", plot.totalMs);
         std::printf("captures_per_second_16k: %.1f\n", live.capturesPerSecond);
         std::printf("idle_cpu_percent: %.2f\n", live.idleCpuPercent);
+        std::printf("captures_per_second_16k_spectrum_persistence: %.1f\n",
+                    withViews.capturesPerSecond);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gui_bench: %s\n", e.what());
         return 1;

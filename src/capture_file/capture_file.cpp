@@ -225,6 +225,9 @@ ReadResult ParseCapture(const QByteArray& text) {
             }
             continue;
         }
+        if (line.isEmpty()) {
+            continue;
+        }
         if (!columns) {
             if (line != kColumnsLine) {
                 return Refuse(lineNo, QStringLiteral("the columns are not %1")
@@ -236,9 +239,6 @@ ReadResult ParseCapture(const QByteArray& text) {
             columns = true;
             capture.ch1.reserve(*depth);
             capture.ch2.reserve(*depth);
-            continue;
-        }
-        if (line.isEmpty()) {
             continue;
         }
         const QList<QByteArray> cells = line.split(',');

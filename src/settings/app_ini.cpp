@@ -49,6 +49,14 @@ QString DefaultLuaSlot(int slot) {
     return {};
 }
 
+QString DefaultCh1Measurements() {
+    return QStringLiteral("frequency_hz,peak_to_peak_v,rms_v,positive_duty_percent");
+}
+
+QString DefaultCh2Measurements() {
+    return QStringLiteral("frequency_hz,peak_to_peak_v,rms_v");
+}
+
 AppIni ReadAppIni(const QString& path) {
     // A file that cannot be read gives the defaults, as a missing one does.
     const IniDocument ini = IniDocument::Load(path).value_or(IniDocument());
@@ -80,6 +88,8 @@ AppIni ReadAppIni(const QString& path) {
     if (out.noAnswerLimit < 1) {
         out.noAnswerLimit = kDefaultNoAnswerLimit;
     }
+    out.ch1Measurements = ReadText(ini, kMain, "Ch1Measurements", DefaultCh1Measurements());
+    out.ch2Measurements = ReadText(ini, kMain, "Ch2Measurements", DefaultCh2Measurements());
     p.Loaded = 1;
     return out;
 }
@@ -108,6 +118,8 @@ bool WriteAppIni(const QString& path, const AppIni& in) {
     ini.SetValue(kMain, "BroadcastAddr", in.broadcastAddr);
     ini.SetValue(kMain, "SerialPortPath", in.serialPortPath);
     ini.SetValue(kMain, "NoAnswerLimit", QString::number(in.noAnswerLimit));
+    ini.SetValue(kMain, "Ch1Measurements", in.ch1Measurements);
+    ini.SetValue(kMain, "Ch2Measurements", in.ch2Measurements);
     // A file that already says all this is left as it is, byte for byte.
     return !ini.Modified() || ini.Save(path);
 }

@@ -42,7 +42,16 @@ struct AppIni {
     // Main/NoAnswerLimit: network time-outs in a row after which the status
     // bar says the instrument is not answering.
     int noAnswerLimit = 5;
+    // Main/Ch1Measurements, Main/Ch2Measurements: the measurements picked in
+    // the oscilloscope's measurement panel, by their JSON names, separated by
+    // commas.
+    QString ch1Measurements;
+    QString ch2Measurements;
 };
+
+// What the measurement panel shows before the user picks.
+QString DefaultCh1Measurements();
+QString DefaultCh2Measurements();
 
 // The default text of Lua slot `slot` (1..16), for its command and its note.
 QString DefaultLuaSlot(int slot);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "capture.h"
+#include "capture_file/capture_file.h"
 #include "cli_process.h"
 #include "lossy_relay.h"
 
@@ -114,25 +115,21 @@ struct CsvCapture {
 };
 
 CsvCapture ReadCsv(const QString& path) {
-    QFile f(path);
     CsvCapture c;
-    if (!f.open(QIODevice::ReadOnly)) {
+    const vantrel::capture_file::ReadResult file = vantrel::capture_file::ReadCaptureFile(path);
+    if (!file.capture) {
         return c;
     }
-    f.readLine();  // the header
-    std::vector<float> channels[2];
-    while (!f.atEnd()) {
-        const QList<QByteArray> cells = f.readLine().trimmed().split(',');
-        for (int i = 1; i < cells.size() && i <= 2; ++i) {
-            const float v = cells[i].toFloat();
+    const std::vector<float>* channels[] = {&file.capture->ch1, &file.capture->ch2};
+    for (const auto* samples : channels) {
+        for (const float v : *samples) {
             c.stamps.insert(vantrel::sim::CaptureEngine::StampOf(v));
-            channels[i - 1].push_back(v);
         }
     }
     std::set<std::vector<float>> blocks;
-    for (const auto& samples : channels) {
-        for (std::size_t b = 0; b + 256 <= samples.size(); b += 256) {
-            const auto first = samples.begin() + static_cast<std::ptrdiff_t>(b);
+    for (const auto* samples : channels) {
+        for (std::size_t b = 0; b + 256 <= samples->size(); b += 256) {
+            const auto first = samples->begin() + static_cast<std::ptrdiff_t>(b);
             c.repeatedBlock = !blocks.emplace(first, first + 256).second || c.repeatedBlock;
         }
     }

@@ -45,6 +45,8 @@ QByteArray HandWritten() {
         "BroadcastAddr=127.255.255.255",
         "SerialPortPath=",
         "NoAnswerLimit=8",
+        "Ch1Measurements=rms_v, frequency_hz",
+        "Ch2Measurements=",
         "",
         "[Lua]",
         "FileName1=C:\\new\\test.lua",
@@ -80,6 +82,8 @@ void ExpectSame(const AppIni& a, const AppIni& b) {
     EXPECT_EQ(a.broadcastAddr, b.broadcastAddr);
     EXPECT_EQ(a.serialPortPath, b.serialPortPath);
     EXPECT_EQ(a.noAnswerLimit, b.noAnswerLimit);
+    EXPECT_EQ(a.ch1Measurements, b.ch1Measurements);
+    EXPECT_EQ(a.ch2Measurements, b.ch2Measurements);
 }
 
 class HandWrittenIni : public ::testing::Test {
@@ -145,6 +149,7 @@ TEST_F(HandWrittenIni, AChangedValueKeepsEverythingElse) {
 TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
     AppIni ini = ReadAppIni(Path());
     ini.luaNote[0] = QStringLiteral("测试");
+    ini.ch2Measurements = QStringLiteral("rise_time_s,fall_time_s");
     ASSERT_TRUE(WriteAppIni(Path(), ini));
     const QByteArray bytes = Bytes();
     EXPECT_TRUE(bytes.startsWith("[Main]\n"));
@@ -158,9 +163,10 @@ TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
                 line.left(line.contains('=') ? line.indexOf('=') : line.size()).toStdString());
         }
     }
-    std::vector<std::string> expected = {
-        "[Main]",        "CommInterface",  "IPAddr",        "UDPPort", "SerialPortNo",
-        "BroadcastAddr", "SerialPortPath", "NoAnswerLimit", "[Lua]",   "FileName1"};
+    std::vector<std::string> expected = {"[Main]",          "CommInterface", "IPAddr",
+                                         "UDPPort",         "SerialPortNo",  "BroadcastAddr",
+                                         "SerialPortPath",  "NoAnswerLimit", "Ch1Measurements",
+                                         "Ch2Measurements", "[Lua]",         "FileName1"};
     for (const char* prefix : {"LuaCmd", "LuaNote"}) {
         for (int n = 1; n <= kLuaSlots; ++n) {
             expected.push_back(prefix + std::to_string(n));

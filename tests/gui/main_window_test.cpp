@@ -77,7 +77,8 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     QCOMPARE(ini.value(QStringLiteral("Lua/ListenPort")).toInt(), 777);
     QCOMPARE(ini.value(QStringLiteral("Main/NoAnswerLimit")).toInt(), 5);
     keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath")
-         << QStringLiteral("Lua/ListenPort") << QStringLiteral("Main/NoAnswerLimit");
+         << QStringLiteral("Lua/ListenPort") << QStringLiteral("Main/NoAnswerLimit")
+         << QStringLiteral("Main/Ch1Measurements") << QStringLiteral("Main/Ch2Measurements");
     QStringList written = ini.allKeys();
     written.sort();
     keys.sort();

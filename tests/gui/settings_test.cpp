@@ -104,7 +104,8 @@ TEST_F(AppIniTest, WritesEveryKeyAndKeepsKeysOfOthers) {
         QStringLiteral("Main/UDPPort"),        QStringLiteral("Main/SerialPortNo"),
         QStringLiteral("Lua/FileName1"),       QStringLiteral("Main/BroadcastAddr"),
         QStringLiteral("Main/SerialPortPath"), QStringLiteral("Lua/ListenPort"),
-        QStringLiteral("Main/NoAnswerLimit")};
+        QStringLiteral("Main/NoAnswerLimit"),  QStringLiteral("Main/Ch1Measurements"),
+        QStringLiteral("Main/Ch2Measurements")};
     for (int n = 1; n <= kLuaSlots; ++n) {
         expected << QStringLiteral("Lua/LuaCmd%1").arg(n) << QStringLiteral("Lua/LuaNote%1").arg(n);
     }

@@ -29,6 +29,8 @@ QByteArray HandWritten() {
                             "BroadcastAddr=127.255.255.255",
                             "SerialPortPath=",
                             "NoAnswerLimit=5",
+                            "Ch1Measurements=rms_v,frequency_hz",
+                            "Ch2Measurements=",
                             "[Lua]",
                             "FileName1=C:\\new\\test.lua",
                             "LuaCmd1=print(\"hello\")",

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "registers/register_map.h"
+#include "scope/measurements.h"
 #include "support/frames.h"
 
 namespace vantrel::sim::test {
@@ -343,6 +344,36 @@ TEST_F(InstrumentTest, WaveCountPlaysThatManyPeriodsThenHoldsTheLastLevel) {
         EXPECT_NEAR(*highLater, c.held, 0.15);
         EXPECT_NEAR(Meter(reg::kMeterCh1Volt), c.held, 0.05);
     }
+}
+
+TEST_F(InstrumentTest, SignalOptionsGiveTheNoiseAndTheSquaresEdges) {
+    using scope::Measurement;
+    InstrumentConfig config;
+    config.signal.noiseVolts = 0.005;
+    config.signal.squareRise = 2e-6;
+    config.signal.squareFall = 5e-6;
+    Make(config);
+    Set(reg::kSampleDepth, 4);  // 16384 samples at 20 MHz: 50 per microsecond
+    Set(reg::kSampleRate, 16);
+    Set(reg::kDcVoltage, 1000);
+    const scope::ChannelMeasurements dc = scope::MeasureChannel(Capture(0, 16384), 20e6);
+    EXPECT_NEAR(*dc[Measurement::AcRms].value, 0.005, 0.00025);
+
+    Generate(2, 0, 3000, 10000, 30);
+    const scope::ChannelMeasurements square = scope::MeasureChannel(Capture(0, 16384), 20e6);
+    EXPECT_NEAR(*square[Measurement::RiseTime].value, 2e-6, 0.05e-6);
+    EXPECT_NEAR(*square[Measurement::FallTime].value, 5e-6, 0.05e-6);
+    // The edges are centred on the steps: the duty is the block's.
+    EXPECT_NEAR(*square[Measurement::PositiveDuty].value, 30, 0.3);
+    EXPECT_NEAR(*square[Measurement::Frequency].value, 10000, 1);
+
+    // Without the options the edges are steps and the noise the front end's.
+    Make({});
+    Set(reg::kSampleDepth, 4);
+    Set(reg::kSampleRate, 16);
+    Generate(2, 0, 3000, 10000, 30);
+    const scope::ChannelMeasurements step = scope::MeasureChannel(Capture(0, 16384), 20e6);
+    EXPECT_FALSE(step[Measurement::RiseTime].value);
 }
 
 TEST_F(InstrumentTest, StampedCapturesCarryTheirNumberInEverySample) {

@@ -40,7 +40,8 @@ TEST(SimOptions, EveryOptionIsTaken) {
             "300 --unplug-ms 450 --unplug-after-ms 900 "
             "--drop 0.25 --delay 7 --jitter 9 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception "
             "0x0140 "
-            "--exception 321 --serial-echo --stamp-captures")
+            "--exception 321 --serial-echo --stamp-captures --noise-mv 2.5 --rise-ns 800 "
+            "--fall-ns 1500")
             .split(QLatin1Char(' '));
     ASSERT_EQ(Parse(args, o).status, ParseResult::Status::Run);
     EXPECT_EQ(o.udpAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -65,6 +66,9 @@ TEST(SimOptions, EveryOptionIsTaken) {
     EXPECT_EQ(o.exceptionRegisters, (std::vector<std::uint16_t>{0x0140, 321}));
     EXPECT_TRUE(o.stampCaptures);
     EXPECT_TRUE(o.serialEcho);
+    EXPECT_DOUBLE_EQ(o.signal.noiseVolts, 2.5e-3);
+    EXPECT_DOUBLE_EQ(o.signal.squareRise, 800e-9);
+    EXPECT_DOUBLE_EQ(o.signal.squareFall, 1500e-9);
 }
 
 TEST(SimOptions, BadValuesAreRefused) {
@@ -84,6 +88,9 @@ TEST(SimOptions, BadValuesAreRefused) {
         "--lua-out-port 0",
         "--exception 0x10000",
         "--seed x",
+        "--noise-mv -1",
+        "--rise-ns x",
+        "--fall-ns 2e9",
         "--bogus",
         "stray",
     };

@@ -13,6 +13,9 @@ TEST(Wave, CrossingsAreWhereTheWavePassesTheLevel) {
         {Wave::Shape::Sine, 1.0, 2.0, 37.5, 0.5},
         {Wave::Shape::Triangle, -2.0, 2.0, 500.0, 0.5},
         {Wave::Shape::Triangle, 0.0, 3.0, 250.0, 0.2},
+        // squares with straight edges; the last one's are cut to their halves
+        {Wave::Shape::Square, 0.0, 3.3, 1000.0, 0.3, 0.0, 0, 50e-6, 120e-6},
+        {Wave::Shape::Square, -1.0, 1.0, 1000.0, 0.5, 0.0, 0, 2e-3, 0.7e-3},
     };
     for (const Wave& w : waves) {
         for (double level : {w.low + 0.1 * (w.high - w.low), 0.5 * (w.low + w.high),
@@ -47,6 +50,26 @@ TEST(Wave, SquareEdgesAndLevelsWithoutCrossings) {
     EXPECT_FALSE(Wave::Constant(1.0).NextCrossing(0.0, 0.5, true));
     EXPECT_FALSE((Wave{Wave::Shape::Sine, -1.0, 1.0, 0.0, 0.5}).NextCrossing(0.0, 0.0, true));
     EXPECT_FALSE((Wave{Wave::Shape::Square, 0.0, 1.0, 10.0, 1.0}).NextCrossing(0.0, 0.5, true));
+}
+
+TEST(Wave, MeanIsThePeriodsAverage) {
+    const Wave waves[] = {
+        {Wave::Shape::Square, 0.0, 1.0, 1000.0, 0.5},
+        {Wave::Shape::Square, 0.0, 1.0, 1000.0, 0.5, 0.0, 0, 100e-6, 300e-6},
+        {Wave::Shape::Square, -2.0, 3.0, 250.0, 0.1, 0.0, 0, 1e-3, 0.0},
+        {Wave::Shape::Square, 0.0, 1.0, 1000.0, 0.9, 0.0, 0, 0.0, 0.5e-3},
+        {Wave::Shape::Triangle, 0.0, 3.0, 250.0, 0.2},
+    };
+    for (const Wave& w : waves) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(w.shape) << " duty " << w.duty
+                                        << " rise " << w.rise << " fall " << w.fall);
+        constexpr int kSteps = 100000;
+        double sum = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            sum += w.Value((i + 0.5) / kSteps / w.frequency);
+        }
+        EXPECT_NEAR(w.Mean(), sum / kSteps, 1e-4);
+    }
 }
 
 TEST(Wave, ABurstPlaysItsPeriodsFromItsOriginThenHoldsTheLastLevel) {
