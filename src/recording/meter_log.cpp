@@ -43,12 +43,6 @@ WriteResult MeterLog::Begin(WallTime at) {
     for (int n = 2; QDir(folder_).exists(name); ++n) {
         name = QStringLiteral("meters-%1-%2.csv").arg(CompactUtc(at)).arg(n);
     }
-    WriteResult r = file_.Create(QDir(folder_).filePath(name));
-    if (!r.Ok()) {
-        return r;
-    }
-    ++files_;
-    period_ = PeriodOf(at, limits_.period);
     const QByteArray header = QStringLiteral(
                                   "# vantrel meter log\n"
                                   "# program: %1\n"
@@ -57,7 +51,12 @@ WriteResult MeterLog::Begin(WallTime at) {
                                   "%3\n")
                                   .arg(program_, IsoUtc(at), QLatin1String(kMeterColumns))
                                   .toUtf8();
-    return file_.Append(header);
+    WriteResult r = file_.Create(QDir(folder_).filePath(name), header);
+    if (r.Ok()) {
+        ++files_;
+        period_ = PeriodOf(at, limits_.period);
+    }
+    return r;
 }
 
 WriteResult MeterLog::Line(WallTime at, const QByteArray& line) {

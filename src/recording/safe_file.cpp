@@ -41,9 +41,9 @@ int WriteAll(int fd, const QByteArray& bytes, qint64& written) {
     return 0;
 }
 
-int CreateFile(const QString& path, int flags) {
+int CreateFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    return ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    return ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 // A rename is on the disk only once the folder holding it is.
@@ -72,7 +72,7 @@ PartFile::~PartFile() {
 }
 
 WriteResult PartFile::Open() {
-    fd_ = CreateFile(PartPath(), O_TRUNC);
+    fd_ = CreateFile(PartPath());
     return fd_ < 0 ? FromErrno(errno, PartPath()) : WriteResult{};
 }
 
@@ -116,17 +116,23 @@ AppendFile::~AppendFile() {
     Close();
 }
 
-WriteResult AppendFile::Create(const QString& path) {
+WriteResult AppendFile::Create(const QString& path, const QByteArray& first) {
     Close();
     path_ = path;
     size_ = 0;
-    fd_ = CreateFile(path, O_EXCL | O_APPEND);
+    if (QFile::exists(path)) {
+        return FromErrno(EEXIST, path);
+    }
+    WriteResult r = WriteWholeFile(path, first);
+    if (!r.Ok()) {
+        return r;
+    }
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) {
         return FromErrno(errno, path);
     }
-    // The new name must survive a pulled plug as well as the rows.
-    const int synced = SyncFolderOf(path);
-    return synced != 0 ? FromErrno(synced, path) : WriteResult{};
+    size_ = first.size();
+    return {};
 }
 
 WriteResult AppendFile::Append(const QByteArray& row) {

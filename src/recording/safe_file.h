@@ -53,8 +53,10 @@ class AppendFile {
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Creates `path`, which must not exist yet.
-    WriteResult Create(const QString& path);
+    // Writes `path`, which must not exist yet, whole with `first` (through
+    // a PartFile, so that under its name it always holds at least that),
+    // then opens it to append to.
+    WriteResult Create(const QString& path, const QByteArray& first);
     // Appends `row` whole, or, when the disk takes only part of it, cuts
     // the file back to where it was and reports the failure.
     WriteResult Append(const QByteArray& row);

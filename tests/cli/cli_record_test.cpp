@@ -65,11 +65,23 @@ struct LogCheck {
 };
 
 // Every meter log ends with a whole line, and every line is a comment, the
-// column line, or a time and eight numbers.
-LogCheck CheckLogs(const QString& folder) {
+// column line, or a time and eight numbers. While the recording runs
+// (`whole` false) a log may be read in the middle of a write: only its whole
+// lines are taken then, and nothing is checked.
+LogCheck CheckLogs(const QString& folder, bool whole = true) {
     LogCheck check;
     for (const QString& log : FilesUnder(folder, QStringLiteral("meters-*.csv"))) {
-        const QByteArray text = Contents(log);
+        QByteArray text = Contents(log);
+        if (!whole) {
+            text.truncate(text.lastIndexOf('\n') + 1);
+            for (const QByteArray& line : text.split('\n')) {
+                check.lines << line;
+                check.rows +=
+                    !line.isEmpty() && !line.startsWith('#') && !line.startsWith("time_utc,");
+            }
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith("# vantrel meter log\n")) << log.toStdString();
         EXPECT_TRUE(text.endsWith('\n')) << log.toStdString();
         for (const QByteArray& line : text.split('\n')) {
             if (line.isEmpty() || line.startsWith('#') || line.startsWith("time_utc,")) {
@@ -142,7 +154,7 @@ TEST(CliRecord, APulledCableIsAGapLineWithRowsAfterIt) {
     ASSERT_TRUE(
         StartRecording(cli, {QStringLiteral("--serial"), QString::fromStdString(link)}, folder));
     ASSERT_TRUE(WaitFor(
-        cli, [&] { return CheckLogs(folder).rows >= 20; }, 20s))
+        cli, [&] { return CheckLogs(folder, false).rows >= 20; }, 20s))
         << cli.readAllStandardError().toStdString();
 
     sim.Signal(SIGUSR1);
@@ -150,7 +162,7 @@ TEST(CliRecord, APulledCableIsAGapLineWithRowsAfterIt) {
     ASSERT_TRUE(sim.WaitForLine("serial plugged", 10s));
     // Rows again after the gap's end.
     const auto rowsAfterGap = [&] {
-        const QList<QByteArray> lines = CheckLogs(folder).lines;
+        const QList<QByteArray> lines = CheckLogs(folder, false).lines;
         const auto end = std::find_if(lines.begin(), lines.end(), [](const QByteArray& l) {
             return l.startsWith("# gap end");
         });
