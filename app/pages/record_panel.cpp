@@ -42,11 +42,12 @@ RecordPanel::RecordPanel(const TPageContext<Ui::TForm1>& context, const ScopePag
     button_->setObjectName(QStringLiteral("ButtonRecord"));
     status_ = new QLabel(&window_);
     status_->setObjectName(QStringLiteral("LabelRecord"));
-    // The line never widens the window: what does not fit is cut, and the
-    // whole text is its tool tip.
+    // In the status bar, where it is seen from every page while the
+    // recording goes on. It never widens the window: what does not fit is
+    // cut, and the whole text, with the folder, is its tool tip.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ui.layout3->addWidget(status_, 1);
     ui.layout3->addWidget(button_);
+    ui.StatusBar1->addWidget(status_, 1);
 
     folderDialog_ = new QFileDialog(&window_, QStringLiteral("选择记录文件夹"));
     folderDialog_->setObjectName(QStringLiteral("RecordFolderDialog"));
@@ -112,13 +113,12 @@ void RecordPanel::ShowStatus() {
     QString text;
     if (recorder_->Recording()) {
         const QStorageInfo disk(recorder_->Folder());
-        text = QStringLiteral("记录中: %1, 剩余 %2 — %3")
-                   .arg(files, Size(disk.bytesAvailable()), recorder_->Folder());
+        text = QStringLiteral("记录中: %1, 剩余 %2").arg(files, Size(disk.bytesAvailable()));
     } else {
         tick_.stop();
         button_->setText(QStringLiteral("开始记录"));
         const QString& why = recorder_->StopMessage();
-        text = why.isEmpty() ? QStringLiteral("记录已结束: %1 — %2").arg(files, recorder_->Folder())
+        text = why.isEmpty() ? QStringLiteral("记录已结束: %1").arg(files)
                              : QStringLiteral("记录已停止 — %1").arg(why);
         if (!why.isEmpty() && !toldStop_) {
             toldStop_ = true;
@@ -126,7 +126,7 @@ void RecordPanel::ShowStatus() {
         }
     }
     status_->setText(text);
-    status_->setToolTip(text);
+    status_->setToolTip(text + QStringLiteral("\n") + recorder_->Folder());
 }
 
 capture_file::CaptureHeader RecordPanel::HeaderFromControls() const {

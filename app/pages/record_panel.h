@@ -1,6 +1,6 @@
 // Recording on the page "示波器": the button that starts a recording into a
-// chosen folder and stops it, and the line beside it that says what is being
-// recorded (files, size, time, free disk) or why it stopped. The recording
+// chosen folder and stops it, and the line in the status bar that says what
+// is being recorded (files, size, time, free disk) or why it stopped. The recording
 // itself (files, log, gaps, full disk) is the core's Recorder.
 #pragma once
 
