@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStorageInfo>
 
 #include "link_shared.h"
 #include "log_box.h"
@@ -112,8 +111,9 @@ void RecordPanel::ShowStatus() {
                               .arg(Size(s.bytes), Duration(s.elapsed));
     QString text;
     if (recorder_->Recording()) {
-        const QStorageInfo disk(recorder_->Folder());
-        text = QStringLiteral("记录中: %1, 剩余 %2").arg(files, Size(disk.bytesAvailable()));
+        text = s.freeBytes >= 0
+                   ? QStringLiteral("记录中: %1, 剩余 %2").arg(files, Size(s.freeBytes))
+                   : QStringLiteral("记录中: %1").arg(files);
     } else {
         tick_.stop();
         button_->setText(QStringLiteral("开始记录"));

@@ -12,6 +12,8 @@ namespace {
 constexpr auto kFreeCheckInterval = std::chrono::seconds(1);
 // The rows a pulled plug can take with it.
 constexpr auto kSyncInterval = std::chrono::seconds(1);
+// Room asked for a log row: eight numbers and a time take less.
+constexpr qint64 kRowRoom = 128;
 
 QDateTime ToUtc(WallTime t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
@@ -144,7 +146,7 @@ void Recorder::AddMeters(const readings::GpioMeterBlock& block) {
         return;
     }
     lastReading_ = clock_.Now();
-    if (RoomFor(128)) {
+    if (RoomFor(kRowRoom)) {
         Check(log_.Add(lastReading_, block));
     }
 }
@@ -164,6 +166,11 @@ void Recorder::Poll() {
     if (now - syncedAt_ >= kSyncInterval) {
         syncedAt_ = now;
         Check(log_.Sync());
+    }
+    // Also while nothing is written: the disk may fill from elsewhere, and
+    // the free space shown stays current.
+    if (recording_ && !RoomFor(0)) {
+        return;
     }
     if (!recording_ || log_.InGap()) {
         return;
