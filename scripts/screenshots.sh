@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ again: the main window at its start size on a
-# 1366x768 desktop, one picture per page, and the calibration window, with the
-# program connected to a virtual instrument on 127.0.0.1:PORT (default 31990).
+# 1366x768 desktop, one picture per page and per view beside the chart, and
+# the calibration window, with the program connected to a virtual instrument
+# on 127.0.0.1:PORT (default 31990).
 #
 #   scripts/screenshots.sh [PORT]
 set -euo pipefail

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -15,8 +15,6 @@ namespace scope = vantrel::scope;
 
 namespace {
 
-// Items of the CH1 list past the channel's own measurements stand for the
-// measurements between the channels.
 constexpr int kBetweenRow = static_cast<int>(scope::kMeasurementCount);
 const QStringList kColumns = {QStringLiteral("测量"), QStringLiteral("当前"),
                               QStringLiteral("平均"), QStringLiteral("最小"),
@@ -27,48 +25,64 @@ QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QListWidget* PickList(const QString& name, bool withBetween) {
-    auto* list = new QListWidget;
-    list->setObjectName(name);
-    for (const scope::MeasurementInfo& info : scope::kMeasurementInfo) {
-        auto* item = new QListWidgetItem(Text(info.caption), list);
-        item->setData(Qt::UserRole, Text(info.jsonName));
-        item->setCheckState(Qt::Unchecked);
-    }
-    if (withBetween) {
-        for (const scope::MeasurementInfo& info : scope::kBetweenInfo) {
-            auto* item = new QListWidgetItem(Text(info.caption), list);
+// The pick table: one row per measurement, a check box for each channel.
+// The rows past the channel's own measurements stand for those between the
+// channels, with CH1's box only.
+QTableWidget* PickTable() {
+    const int rows = static_cast<int>(scope::kMeasurementCount + scope::kBetweenMeasurementCount);
+    auto* table = new QTableWidget(rows, 2);
+    table->setObjectName(QStringLiteral("TableMeasurePicks"));
+    table->setHorizontalHeaderLabels({QStringLiteral("CH1"), QStringLiteral("CH2")});
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int r = 0; r < rows; ++r) {
+        const scope::MeasurementInfo& info =
+            r < kBetweenRow ? scope::kMeasurementInfo[static_cast<std::size_t>(r)]
+                            : scope::kBetweenInfo[static_cast<std::size_t>(r - kBetweenRow)];
+        for (int c = 0; c < (r < kBetweenRow ? 2 : 1); ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? Text(info.caption) : QString());
             item->setData(Qt::UserRole, Text(info.jsonName));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
+            table->setItem(r, c, item);
         }
     }
-    list->setMaximumWidth(130);
-    return list;
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setFixedWidth(table->columnWidth(0) + 48 +
+                         table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return table;
 }
 
-void Check(QListWidget* list, const QString& picks) {
+QStringList Names(const QString& picks) {
     QStringList names;
     for (const QString& name : picks.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         names << name.trimmed();
     }
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        const bool on = names.contains(item->data(Qt::UserRole).toString());
-        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return names;
+}
+
+void Check(QTableWidget* table, int column, const QString& picks) {
+    const QStringList names = Names(picks);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (QTableWidgetItem* item = table->item(r, column)) {
+            const bool on = names.contains(item->data(Qt::UserRole).toString());
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        }
     }
 }
 
-QString Picked(const QListWidget* list, const QString& loaded) {
+QString Picked(const QTableWidget* table, int column, const QString& loaded) {
     QStringList names;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->checkState() == Qt::Checked) {
-            names << list->item(i)->data(Qt::UserRole).toString();
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* item = table->item(r, column);
+        if (item != nullptr && item->checkState() == Qt::Checked) {
+            names << item->data(Qt::UserRole).toString();
         }
     }
-    QStringList before;
-    for (const QString& name : loaded.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        before << name.trimmed();
-    }
+    QStringList before = Names(loaded);
     before.sort();
     QStringList now = names;
     now.sort();
@@ -98,27 +112,26 @@ QString FormatMeasured(double value, std::string_view unit) {
             chosen = &p;
         }
     }
-    return QString::asprintf("%.3f ", value / chosen->scale) + QString::fromUtf8(chosen->name) +
+    // Four significant digits: 1.000, 70.96, 709.6.
+    const double scaled = value / chosen->scale;
+    const double size = std::fabs(scaled);
+    const int decimals = size >= 99.995 ? 1 : size >= 9.9995 ? 2 : 3;
+    return QString::asprintf("%.*f ", decimals, scaled) + QString::fromUtf8(chosen->name) +
            Text(unit);
 }
 
 ScopeMeasurePanel::ScopeMeasurePanel(QWidget& parent) {
     auto* row = new QHBoxLayout(&parent);
     row->setContentsMargins(2, 2, 2, 2);
-    ch1List_ = PickList(QStringLiteral("ListMeasureCh1"), true);
-    ch2List_ = PickList(QStringLiteral("ListMeasureCh2"), false);
-    for (auto [list, caption] : {std::pair{ch1List_, "CH1"}, std::pair{ch2List_, "CH2"}}) {
-        auto* column = new QVBoxLayout;
-        column->addWidget(new QLabel(QLatin1String(caption)));
-        column->addWidget(list);
-        row->addLayout(column);
-        QObject::connect(list, &QListWidget::itemChanged, [this] { Refresh(); });
-    }
+    picks_ = PickTable();
+    row->addWidget(picks_);
+    QObject::connect(picks_, &QTableWidget::itemChanged, [this] { Refresh(); });
     auto* right = new QVBoxLayout;
     table_ = new QTableWidget(0, static_cast<int>(kColumns.size()));
     table_->setObjectName(QStringLiteral("TableMeasureStats"));
     table_->setHorizontalHeaderLabels(kColumns);
     table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(table_);
@@ -135,17 +148,17 @@ ScopeMeasurePanel::ScopeMeasurePanel(QWidget& parent) {
 void ScopeMeasurePanel::SetPicks(const QString& ch1, const QString& ch2) {
     loaded_[0] = ch1;
     loaded_[1] = ch2;
-    Check(ch1List_, ch1);
-    Check(ch2List_, ch2);
+    Check(picks_, 0, ch1);
+    Check(picks_, 1, ch2);
     Refresh();
 }
 
 QString ScopeMeasurePanel::Ch1Picks() const {
-    return Picked(ch1List_, loaded_[0]);
+    return Picked(picks_, 0, loaded_[0]);
 }
 
 QString ScopeMeasurePanel::Ch2Picks() const {
-    return Picked(ch2List_, loaded_[1]);
+    return Picked(picks_, 1, loaded_[1]);
 }
 
 void ScopeMeasurePanel::Add(std::span<const float> ch1, std::span<const float> ch2, double rateHz) {
@@ -167,18 +180,20 @@ void ScopeMeasurePanel::Refresh() {
         std::string_view unit;
     };
     std::vector<Row> rows;
-    for (auto [list, channel, name] : {std::tuple{ch1List_, scope::Channel::Ch1, "CH1 "},
-                                       std::tuple{ch2List_, scope::Channel::Ch2, "CH2 "}}) {
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->checkState() != Qt::Checked) {
+    for (int c = 0; c < 2; ++c) {
+        const auto channel = c == 0 ? scope::Channel::Ch1 : scope::Channel::Ch2;
+        const QString prefix = c == 0 ? QStringLiteral("CH1 ") : QStringLiteral("CH2 ");
+        for (int r = 0; r < picks_->rowCount(); ++r) {
+            const QTableWidgetItem* pick = picks_->item(r, c);
+            if (pick == nullptr || pick->checkState() != Qt::Checked) {
                 continue;
             }
-            if (i < kBetweenRow) {
-                const auto m = static_cast<scope::Measurement>(i);
-                rows.push_back({QLatin1String(name) + Text(scope::Info(m).caption),
-                                stats_.Row(channel, m), scope::Info(m).unit});
+            if (r < kBetweenRow) {
+                const auto m = static_cast<scope::Measurement>(r);
+                rows.push_back({prefix + Text(scope::Info(m).caption), stats_.Row(channel, m),
+                                scope::Info(m).unit});
             } else {
-                const auto m = static_cast<scope::BetweenMeasurement>(i - kBetweenRow);
+                const auto m = static_cast<scope::BetweenMeasurement>(r - kBetweenRow);
                 rows.push_back({Text(scope::Info(m).caption), stats_.Row(m), scope::Info(m).unit});
             }
         }

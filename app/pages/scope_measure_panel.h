@@ -10,7 +10,6 @@
 
 #include "scope/measure_statistics.h"
 
-class QListWidget;
 class QPushButton;
 class QTableWidget;
 class QWidget;
@@ -32,11 +31,8 @@ class ScopeMeasurePanel {
     void Reset();
     void Refresh();
 
-    QPushButton* ResetButton() const { return reset_; }
-
   private:
-    QListWidget* ch1List_ = nullptr;
-    QListWidget* ch2List_ = nullptr;
+    QTableWidget* picks_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* reset_ = nullptr;
     // The picks as read, given back unchanged while the same measurements
@@ -45,5 +41,6 @@ class ScopeMeasurePanel {
     vantrel::scope::MeasureStatistics stats_;
 };
 
-// A value with its unit and an SI prefix: "1.000 kHz", "2.000 V", "30.00 %".
+// A value with its unit and an SI prefix, four significant digits: "1.000
+// kHz", "709.6 mV"; percentages and degrees as they are: "30.00 %".
 QString FormatMeasured(double value, std::string_view unit);

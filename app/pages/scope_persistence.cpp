@@ -48,7 +48,6 @@ void ScopePersistence::Clear() {
         }
     }
     next_ = 0;
-    shown_ = 0;
     chart_.replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -74,7 +73,6 @@ void ScopePersistence::Add(std::span<const float> ch1, std::span<const float> ch
         g->setVisible(true);
     }
     next_ = (next_ + 1) % depth;
-    shown_ = std::min<int>(shown_ + 1, static_cast<int>(depth));
     // The newest ghost (just before next_) is the brightest, the oldest the
     // faintest.
     for (std::size_t age = 0; age < depth; ++age) {

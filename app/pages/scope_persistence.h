@@ -20,8 +20,6 @@ class ScopePersistence {
     // A capture shown on the chart; its samples are read during the call only.
     void Add(std::span<const float> ch1, std::span<const float> ch2, int rateHz);
     void Clear();
-    // Earlier captures drawn now, per channel.
-    int Shown() const { return shown_; }
 
   private:
     void Resize();
@@ -33,7 +31,6 @@ class ScopePersistence {
     // whose oldest is refilled with each new capture.
     std::vector<QCPGraph*> ghosts_[2];
     std::size_t next_ = 0;
-    int shown_ = 0;
     QVector<double> x_;
     QVector<double> y_;
 };

@@ -23,9 +23,6 @@ class ScopeSpectrumView {
     // The spectra of one capture; the samples are read during the call only.
     void Show(std::span<const float> ch1, std::span<const float> ch2, double rateHz);
 
-    const vantrel::scope::Spectrum& Ch1() const { return spectra_[0]; }
-    const vantrel::scope::Spectrum& Ch2() const { return spectra_[1]; }
-
   private:
     void Redraw();
     void AxisChanged();

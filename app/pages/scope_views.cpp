@@ -32,7 +32,8 @@ ScopeViews::ScopeViews(Ui::TForm1& form, QButtonGroup& ch1Gain, QButtonGroup& ch
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("ChartViews"));
     tabs_->setDocumentMode(true);
-    ui.layout2->replaceWidget(ui.Chart1, tabs_);
+    // The layout hands back the chart's old item, which is ours to delete.
+    delete ui.layout2->replaceWidget(ui.Chart1, tabs_);
     tabs_->addTab(ui.Chart1, QStringLiteral("波形"));
     spectrumTab_ = NewTab(tabs_, "TabSpectrum", QStringLiteral("频谱"));
     spectrum_ = std::make_unique<ScopeSpectrumView>(*spectrumTab_);

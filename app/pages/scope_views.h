@@ -8,8 +8,9 @@
 #include <memory>
 #include <span>
 
-class QTabWidget;
 class QButtonGroup;
+class QTabWidget;
+class QWidget;
 class ScopeMeasurePanel;
 class ScopePersistence;
 class ScopeSpectrumView;

@@ -16,7 +16,6 @@ class ScopeXyView {
 
     // The samples are read during the call only.
     void Show(std::span<const float> ch1, std::span<const float> ch2);
-    const QCPCurve& Curve() const { return *curve_; }
 
   private:
     QCustomPlot* chart_ = nullptr;

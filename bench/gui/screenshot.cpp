@@ -1,6 +1,7 @@
 // Takes the pictures of the windows for the docs: the program connected to a
 // virtual instrument over loopback UDP, automatic refresh on, the main window
-// at its start size, one picture per page, and the calibration window.
+// at its start size, one picture per page and per view beside the chart
+// (measurements, spectrum, XY), and the calibration window.
 //
 //   gui_screenshot OUT_DIR [PORT]
 //
@@ -111,8 +112,31 @@ int main(int argc, char* argv[]) {
                 form1,
                 out.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(pages[i]))));
         }
+        // The views beside the chart, over captures of 16K samples at
+        // "100K": 163 periods of the sine, enough for a fine spectrum.
         if (status == 0) {
             tabs->setCurrentIndex(0);
+            form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(4);
+            auto* rate = form1.findChild<QComboBox*>(QStringLiteral("ComboBoxFreq"));
+            rate->setCurrentIndex(9);
+            emit rate->activated(9);
+            runFor(1500);
+        }
+        const char* const views[][2] = {
+            {"TabMeasure", "measure"}, {"TabSpectrum", "spectrum"}, {"TabXY", "xy"}};
+        auto* chartViews = form1.findChild<QTabWidget*>(QStringLiteral("ChartViews"));
+        for (const auto& view : views) {
+            if (status != 0) {
+                break;
+            }
+            chartViews->setCurrentWidget(form1.findChild<QWidget*>(QLatin1String(view[0])));
+            runFor(800);
+            status =
+                Save(form1,
+                     out.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(view[1]))));
+        }
+        if (status == 0) {
+            chartViews->setCurrentIndex(0);
             form1.findChild<QPushButton*>(QStringLiteral("Button20"))->click();
             runFor(300);
             status = Save(formCalib, out.filePath(QStringLiteral("screenshot-calib.png")));

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "link/serial_access.h"
+
 namespace vantrel {
 
 QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
@@ -144,7 +146,9 @@ bool QtSerialPort::Open(const SerialSettings& s, QString* error) {
     nodeChecked_ = std::chrono::steady_clock::now();
     if (!port_->open(QIODevice::ReadWrite)) {
         if (error != nullptr) {
-            *error = port_->errorString();
+            *error = port_->error() == QSerialPort::PermissionError
+                         ? SerialOpenErrorText(location_, port_->errorString())
+                         : port_->errorString();
         }
         return false;
     }

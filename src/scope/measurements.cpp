@@ -29,7 +29,8 @@ struct Levels {
 };
 
 // The mean of the samples in the fullest bin of bins [first, last) when it
-// is a flat level, else nothing. Ties go to the bin farther out (`outward`).
+// is a flat level, else nothing. Ties go to the bin farther out: the higher
+// one in the `upper` half, the lower one in the other.
 std::optional<double> FlatLevel(const std::array<int, kHistogramBins>& counts,
                                 const std::array<double, kHistogramBins>& sums, int first, int last,
                                 bool upper) {

@@ -48,10 +48,11 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
 TEST(CliOverUdp, CaptureGivenUpNamesTheUnansweredRequestOfEachTry) {
     Sim sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
-    // Replies 0 and 1 answer the set-up writes. Try 1: 2 the capture start,
-    // 3 the first CH1 block. Try 2: 4 the start, 5 and 6 CH1 blocks. Try 3:
-    // 7 the start. Try 4: 8 the start, 9..12 CH1, 13 the first CH2 block.
-    const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()), {3, 6, 7, 13});
+    // Try 1 loses the first CH1 block, try 2 the second, try 3 its capture
+    // start (the third write of 0x021C), try 4 the first CH2 block.
+    const LossyRelay relay(
+        0, static_cast<quint16>(sim.UdpPort()),
+        std::set<RequestNumber>{{0x2000, 1}, {0x2001, 1}, {0x021C, 3}, {0x4000, 1}});
     ASSERT_TRUE(relay.Running());
     const CliRun r = RunCli({QStringLiteral("--udp"), Udp(relay.Port()), QStringLiteral("capture"),
                              QStringLiteral("--count"), QStringLiteral("2")});

@@ -51,6 +51,11 @@ TEST(CliMeasure, SineThroughTheProgramWithJsonAndSpectrum) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = r.Lines();
     ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    // Scripts may read the fields in their order: capture, ch1, ch2, between,
+    // and the measurements as the help lists them.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral(R"({"capture": 1, "ch1": {"min_v": )")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(R"(}, "between": {"delay_s": )")));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const QJsonObject capture = JsonLine(lines[i]);

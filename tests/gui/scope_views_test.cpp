@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -57,10 +56,11 @@ QStringList StatsRow(WindowFixture& p, const QString& caption) {
     return {};
 }
 
-QListWidgetItem* Pick(WindowFixture& p, const char* list, const char* caption) {
-    auto* l = p.Get<QListWidget>(list);
-    const auto found = l->findItems(QString::fromUtf8(caption), Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
+// The pick box of measurement `caption` in CH1's (0) or CH2's (1) column.
+QTableWidgetItem* Pick(WindowFixture& p, int column, const char* caption) {
+    auto* picks = p.Get<QTableWidget>("TableMeasurePicks");
+    const auto found = picks->findItems(QString::fromUtf8(caption), Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : picks->item(found.first()->row(), column);
 }
 
 }  // namespace
@@ -114,11 +114,11 @@ void ScopeViewsTest::picksAreRememberedInTheSettingsFile() {
     {
         WindowFixture p;
         // The defaults before anything is picked.
-        QCOMPARE(Pick(p, "ListMeasureCh1", "频率")->checkState(), Qt::Checked);
-        QCOMPARE(Pick(p, "ListMeasureCh2", "上升时间")->checkState(), Qt::Unchecked);
-        Pick(p, "ListMeasureCh2", "上升时间")->setCheckState(Qt::Checked);
-        Pick(p, "ListMeasureCh1", "频率")->setCheckState(Qt::Unchecked);
-        Pick(p, "ListMeasureCh1", "相位CH1→CH2")->setCheckState(Qt::Checked);
+        QCOMPARE(Pick(p, 0, "频率")->checkState(), Qt::Checked);
+        QCOMPARE(Pick(p, 1, "上升时间")->checkState(), Qt::Unchecked);
+        Pick(p, 1, "上升时间")->setCheckState(Qt::Checked);
+        Pick(p, 0, "频率")->setCheckState(Qt::Unchecked);
+        Pick(p, 0, "相位CH1→CH2")->setCheckState(Qt::Checked);
         p.form->close();
         QFile::copy(p.IniPath(), path);
     }
@@ -132,9 +132,9 @@ void ScopeViewsTest::picksAreRememberedInTheSettingsFile() {
             ini.setValue(key, old.value(key));
         }
     });
-    QCOMPARE(Pick(again, "ListMeasureCh2", "上升时间")->checkState(), Qt::Checked);
-    QCOMPARE(Pick(again, "ListMeasureCh1", "频率")->checkState(), Qt::Unchecked);
-    QCOMPARE(Pick(again, "ListMeasureCh1", "相位CH1→CH2")->checkState(), Qt::Checked);
+    QCOMPARE(Pick(again, 1, "上升时间")->checkState(), Qt::Checked);
+    QCOMPARE(Pick(again, 0, "频率")->checkState(), Qt::Unchecked);
+    QCOMPARE(Pick(again, 0, "相位CH1→CH2")->checkState(), Qt::Checked);
 }
 
 void ScopeViewsTest::spectrumOfACapture() {
@@ -148,7 +148,7 @@ void ScopeViewsTest::spectrumOfACapture() {
     p.Get<QComboBox>("ComboBoxFftWindow")->setCurrentIndex(4);  // flat top: levels on any bin
     PublishSine(p, 10000, 1.0);
     QCOMPARE(chart->graph(0)->dataCount(), kDepth / 2 + 1);
-    QVERIFY2(p.Get<QLabel>("LabelSpectrumCh1")->text().contains(QStringLiteral("基波 10.000 kHz")),
+    QVERIFY2(p.Get<QLabel>("LabelSpectrumCh1")->text().contains(QStringLiteral("基波 10.00 kHz")),
              qPrintable(p.Get<QLabel>("LabelSpectrumCh1")->text()));
     const auto peak = [chart] {
         double top = -1e9;
