@@ -3,6 +3,8 @@
 // are written where the readings stop, and a full disk or the size limit
 // ends the recording with a message.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -95,6 +97,31 @@ TEST(RecordingFiles, AWholeFileCarriesPartUntilCommitted) {
         ASSERT_TRUE(file.Write("half").Ok());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.csv")});
+}
+
+TEST(RecordingFiles, ARowTheDiskTakesOnlyInPartIsCutOffAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meters.csv"));
+    AppendFile file;
+    ASSERT_TRUE(file.Create(path, "# header\n").Ok());
+    ASSERT_TRUE(file.Append("row 1\n").Ok());
+    // A file size limit stands in for a disk with 4 bytes left: the kernel
+    // writes what fits and refuses the rest.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(file.Size() + 4);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const WriteResult r = file.Append("row 2 is longer\n");
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(Contents(path), "# header\nrow 1\n");
+    // The next row follows the last whole one.
+    ASSERT_TRUE(file.Append("row 3\n").Ok());
+    EXPECT_EQ(Contents(path), "# header\nrow 1\nrow 3\n");
 }
 
 TEST(Recording, AnHourByAFastClockGivesItsRowsFilesAndHourFolders) {
