@@ -8,11 +8,6 @@
 namespace vantrel::recording {
 namespace {
 
-QDateTime ToUtc(WallTime t) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
-}
-
 std::int64_t PeriodOf(WallTime t, std::chrono::seconds period) {
     const auto s = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch());
     return s.count() / std::max<std::int64_t>(1, period.count());
@@ -21,11 +16,11 @@ std::int64_t PeriodOf(WallTime t, std::chrono::seconds period) {
 }  // namespace
 
 QString IsoUtc(WallTime t) {
-    return ToUtc(t).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    return UtcOf(t).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
 QString CompactUtc(WallTime t) {
-    return ToUtc(t).toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+    return UtcOf(t).toString(QStringLiteral("yyyyMMddTHHmmssZ"));
 }
 
 MeterLog::MeterLog(QString folder, QString program, MeterLogLimits limits)

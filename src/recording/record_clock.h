@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include <QDateTime>
+
 namespace vantrel::recording {
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -19,5 +21,11 @@ class SystemRecordClock final : public RecordClock {
   public:
     WallTime Now() const override { return std::chrono::system_clock::now(); }
 };
+
+// To the millisecond, in UTC.
+inline QDateTime UtcOf(WallTime t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
 
 }  // namespace vantrel::recording

@@ -15,11 +15,6 @@ constexpr auto kSyncInterval = std::chrono::seconds(1);
 // Room asked for a log row: eight numbers and a time take less.
 constexpr qint64 kRowRoom = 128;
 
-QDateTime ToUtc(WallTime t) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
-}
-
 QString Megabytes(qint64 bytes) {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
@@ -99,7 +94,7 @@ bool Recorder::RoomFor(qint64 bytes) {
 }
 
 QString Recorder::CapturePath(WallTime at) {
-    const QDateTime utc = ToUtc(at);
+    const QDateTime utc = UtcOf(at);
     const QString hour = utc.toString(QStringLiteral("yyyyMMddTHHZ"));
     QDir folder(options_.folder);
     if (!folder.exists(hour) && !folder.mkdir(hour)) {
@@ -121,7 +116,7 @@ void Recorder::AddCapture(capture_file::CaptureHeader header, std::span<const fl
     }
     const WallTime at = clock_.Now();
     if (!header.capturedUtc.isValid()) {
-        header.capturedUtc = ToUtc(at);
+        header.capturedUtc = UtcOf(at);
     }
     const QByteArray text = capture_file::FormatCapture(header, ch1, ch2);
     if (!RoomFor(text.size())) {
