@@ -13,6 +13,7 @@
 #include "pages/file_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/meter_history.h"
 #include "pages/outputs_page.h"
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
@@ -49,6 +50,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
     file_ = std::make_unique<FileMenu>(context, *scope_);
+    history_ = std::make_unique<MeterHistoryWindow>(context);
     connect(this, &TForm1::CapturePlotted, this, [this] { file_->LiveCaptureShown(); });
     ConnectHandlers();
     FormCreate();
@@ -68,6 +70,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*upgrade_);
     reports.Add(*connection_);
     reports.Add(*file_);
+    reports.Add(*history_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -114,6 +117,8 @@ void TForm1::FormCreate() {
     outputs_->InitWaveLists();
     scope_->Start();
     scope_->Views().Load(ini_);
+    file_->Load(ini_);
+    history_->Load(ini_);
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -134,6 +139,8 @@ void TForm1::FormClose() {
     system_->Store(ini_);
     lua_->Store(ini_);
     scope_->Views().Store(ini_);
+    file_->Store(ini_);
+    history_->Store(ini_);
     vantrel::settings::WriteAppIni(iniPath_, ini_);
 }
 
@@ -157,6 +164,9 @@ void TForm1::ToolButton1Click() {
 }
 void TForm1::ToolButton2Click() {
     file_->Save();
+}
+void TForm1::ActionMeterHistoryClick() {
+    history_->Show();
 }
 void TForm1::N9Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage)));

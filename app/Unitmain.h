@@ -17,6 +17,7 @@ class ConnectionStatus;
 class FileMenu;
 class LivePanel;
 class LuaPage;
+class MeterHistoryWindow;
 class OutputsPage;
 class QMouseEvent;
 class QTimer;
@@ -66,6 +67,7 @@ class TForm1 : public QMainWindow {
     void N3Click();
     void ToolButton1Click();
     void ToolButton2Click();
+    void ActionMeterHistoryClick();
     void N9Click();
     void N10Click();
 
@@ -197,5 +199,6 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
     std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
+    std::unique_ptr<MeterHistoryWindow> history_;   // "查看→仪表历史"
     std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
 };

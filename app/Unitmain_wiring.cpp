@@ -16,6 +16,7 @@
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/meter_history.h"
 #include "pages/outputs_page.h"
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
@@ -34,6 +35,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
     connect(ui->ToolButton1, &QAction::triggered, this, &TForm1::ToolButton1Click);
     connect(ui->ToolButton2, &QAction::triggered, this, &TForm1::ToolButton2Click);
+    connect(history_->MenuAction(), &QAction::triggered, this, &TForm1::ActionMeterHistoryClick);
     connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
     connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
 

@@ -122,6 +122,8 @@ Coil n switches the Y output of GPIO line Dn.
 Example: vantrel-cli --udp 192.168.1.211 coils 3 1      line D3 output on
 )TXT"},
     {"meters", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) meters [--json]
+       vantrel-cli (--udp HOST[:PORT] | --serial PATH) meters --watch [--interval MS]
+                   [--csv FILE | --json]
 
 Reads the two live blocks (24 registers at 0x0008, then 18 at 0x0040) and
 prints what the desktop program's meter and GPIO panels show: the eight
@@ -130,6 +132,25 @@ first seven, and the X and Y rows of the GPIO lines as bits D9..D0.
 
   --json    the same as one JSON object: "meters" (name, value, unit, text,
             adc), "gpio" (x and y as D9..D0 bit texts and as words)
+
+--watch reads the meters (24 registers at 0x0008) every MS milliseconds
+(--interval, 50 to 3600000, default 1000) until SIGINT (Ctrl-C) or SIGTERM,
+and prints one line per reading: the time in UTC and the eight readings as
+the meter panel shows them. Each line is written whole and flushed.
+  --json       one JSON object per line instead: "time_utc" and each meter
+               by its column name below, as a number
+  --csv FILE   the readings into FILE instead: "#" lines (format
+               vantrel-meters 1, the program, interval_ms), the columns
+               time_utc,ch1_voltage_v,ch2_voltage_v,load_voltage_v,
+               load_current_ma,tvcc_voltage_v,tvcc_current_ma,
+               ntc_resistance_kohm,ntc_temperature_degc
+               and one row per reading
+A reading that does not come within MS and the read's time-out of 1 s (a
+pulled cable, an instrument that stops answering) is a gap: the readings go
+on when the instrument answers again, and the gap is told then, once, on
+stderr as "gap: N ms without a reading, from TIME to TIME" (and in the CSV
+file as the same text in a "#" line before the next row). When stopped, "readings: N" and "gaps: G" go to
+stderr (to stdout with --csv) and the exit status is 0.
 )TXT"},
     {"capture",
      R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) capture [--depth N] [--rate HZ]

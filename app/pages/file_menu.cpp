@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSvgGenerator>
 
 #include <qcustomplot.h>
 
@@ -18,6 +19,7 @@
 #include "pages/message_box.h"
 #include "pages/scope_page.h"
 #include "scope/capture_settings.h"
+#include "settings/app_ini.h"
 #include "ui_Unitmain.h"
 
 namespace capture_file = vantrel::capture_file;
@@ -30,10 +32,8 @@ struct SaveKind {
     const char* filter;
 };
 constexpr SaveKind kSaveKinds[] = {
-    {"csv", "采集文件 (*.csv)"},
-    {"png", "PNG图片 (*.png)"},
-    {"pdf", "PDF文件 (*.pdf)"},
-    {"json", "测量与仪表 (*.json)"},
+    {"csv", "采集文件 (*.csv)"}, {"png", "PNG图片 (*.png)"},      {"pdf", "PDF文件 (*.pdf)"},
+    {"svg", "SVG图片 (*.svg)"},  {"json", "测量与仪表 (*.json)"},
 };
 const char* const kOpenFilter = "采集文件 (*.csv)";
 const char* const kGeneratorOn = "输出已打开";
@@ -64,12 +64,26 @@ FileMenu::FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope)
     fileMark_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     fileMark_->position->setType(QCPItemPosition::ptAxisRectRatio);
     fileMark_->position->setCoords(0.01, 0.01);
-    fileMark_->setColor(QColor(255, 160, 60));
+    // Readable over either trace.
+    fileMark_->setColor(Qt::white);
+    fileMark_->setBrush(QColor(0, 0, 0, 190));
+    fileMark_->setPadding(QMargins(4, 2, 4, 2));
     fileMark_->setClipToAxisRect(true);
     fileMark_->setVisible(false);
 }
 
+void FileMenu::Load(const vantrel::settings::AppIni& ini) {
+    folder_ = ini.saveFolder;
+}
+
+void FileMenu::Store(vantrel::settings::AppIni& ini) const {
+    ini.saveFolder = folder_;
+}
+
 void FileMenu::Save() {
+    if (!folder_.isEmpty()) {
+        saveDialog_->setDirectory(folder_);
+    }
     if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty()) {
         return;
     }
@@ -85,6 +99,9 @@ void FileMenu::Save() {
 void FileMenu::Open() {
     openDialog_->setFileMode(QFileDialog::ExistingFile);
     openDialog_->setNameFilter(QString::fromUtf8(kOpenFilter));
+    if (!folder_.isEmpty()) {
+        openDialog_->setDirectory(folder_);
+    }
     if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty()) {
         return;
     }
@@ -93,6 +110,7 @@ void FileMenu::Open() {
 
 bool FileMenu::SaveTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    folder_ = QFileInfo(path).absolutePath();
     QString error;
     if (suffix == QLatin1String("png") || suffix == QLatin1String("pdf")) {
         // The chart as it is on the screen, at its size on the screen.
@@ -103,8 +121,16 @@ bool FileMenu::SaveTo(const QString& path) {
         }
         return saved;
     }
+    if (suffix == QLatin1String("svg")) {
+        if (!SaveSvg(path, error)) {
+            Refuse(QStringLiteral("无法保存图片 %1：%2").arg(path, error));
+            return false;
+        }
+        return true;
+    }
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("json")) {
-        Refuse(QStringLiteral("无法保存为“.%1”：可保存为 .csv、.png、.pdf 或 .json").arg(suffix));
+        Refuse(QStringLiteral("无法保存为“.%1”：可保存为 .csv、.png、.pdf、.svg 或 .json")
+                   .arg(suffix));
         return false;
     }
     std::vector<float> ch1;
@@ -126,6 +152,7 @@ bool FileMenu::SaveTo(const QString& path) {
 }
 
 bool FileMenu::OpenFrom(const QString& path) {
+    folder_ = QFileInfo(path).absolutePath();
     const capture_file::ReadResult read = capture_file::ReadCaptureFile(path);
     if (!read.capture) {
         Refuse(QStringLiteral("无法打开 %1：%2").arg(path, read.error));
@@ -220,6 +247,34 @@ bool FileMenu::ChartSamples(std::vector<float>& ch1, std::vector<float>& ch2) co
         }
     }
     return !ch1.empty() && ch1.size() == ch2.size();
+}
+
+bool FileMenu::SaveSvg(const QString& path, QString& error) const {
+    // The chart draws itself into the SVG as onto the screen, at its size
+    // there; the file replaces an old one only once it is whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QSize size = ui.Chart1->size();
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(QStringLiteral("Vantrel"));
+    QCPPainter painter;
+    if (!painter.begin(&svg)) {
+        error = QStringLiteral("SVG");
+        return false;
+    }
+    ui.Chart1->toPainter(&painter, size.width(), size.height());
+    painter.end();
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool FileMenu::WriteFile(const QString& path, const QByteArray& bytes, QString& error) const {

@@ -1,5 +1,5 @@
 // The menu "文件" and the tool bar's open and save buttons: "保存" writes the
-// capture on the chart as a capture file, the chart as a picture (PNG, PDF)
+// capture on the chart as a capture file, the chart as a picture (PNG, PDF, SVG)
 // or the measurements and the last meter readings as JSON; "打开" shows a
 // saved capture file on the chart, marked as a file, with automatic refresh
 // off until the user ticks it again.
@@ -19,10 +19,18 @@ class ScopePage;
 namespace Ui {
 class TForm1;
 }
+namespace vantrel::settings {
+struct AppIni;
+}
 
 class FileMenu final : public TPage<Ui::TForm1> {
   public:
     FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope);
+
+    // The folder the dialogs start in, Main/SaveFolder: where the last file
+    // was saved or opened.
+    void Load(const vantrel::settings::AppIni& ini);
+    void Store(vantrel::settings::AppIni& ini) const;
 
     // "保存" and the tool bar's save button: asks for a file and a type.
     void Save();
@@ -32,6 +40,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     // What Save and Open do once the file is chosen. The suffix of `path`
     // chooses what is saved (.csv, .png, .pdf, .json). A failure is shown in
     // a message box "FileMessageBox" and changes nothing; false then.
+    // (.svg too.)
     bool SaveTo(const QString& path);
     bool OpenFrom(const QString& path);
 
@@ -54,6 +63,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     QString GeneratorText() const;
     // Both channels as they are on the chart; empty when a trace is empty.
     bool ChartSamples(std::vector<float>& ch1, std::vector<float>& ch2) const;
+    bool SaveSvg(const QString& path, QString& error) const;
     bool WriteFile(const QString& path, const QByteArray& bytes, QString& error) const;
     void Refuse(const QString& text);
 
@@ -63,6 +73,7 @@ class FileMenu final : public TPage<Ui::TForm1> {
     QCPItemText* fileMark_ = nullptr;
     Shown shown_ = Shown::StartPicture;
     QString shownFile_;
+    QString folder_;
     vantrel::capture_file::CaptureHeader header_;
     std::optional<vantrel::readings::GpioMeterBlock> meters_;
 };

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "readings/meter_log.h"
 #include "scope/measurements.h"
 
 namespace vantrel::capture_file {
@@ -52,7 +53,8 @@ QByteArray CaptureReportJson(const CaptureHeader& header, const QString& file,
             const float v = meters->meters[static_cast<std::size_t>(i)];
             list.append(
                 QJsonObject{{QStringLiteral("name"), QString::fromUtf8(readings::MeterName(i))},
-                            {QStringLiteral("value"), static_cast<double>(v)},
+                            // The float's shortest text, not its widening: 0.1, not 0.10000000149.
+                            {QStringLiteral("value"), readings::ShortestText(v).toDouble()},
                             {QStringLiteral("unit"), QString::fromUtf8(readings::MeterUnit(i))},
                             {QStringLiteral("text"), readings::FormatMeter(i, v).trimmed()}});
         }

@@ -172,6 +172,12 @@ void FileMenuTest::savedCaptureOpensWithTheSameSamples() {
     const QString again = p.dir.filePath(QStringLiteral("again.csv"));
     Choose(p, "N3Click", "SaveDialog1", again);
     QCOMPARE(ReadAll(again), text);
+
+    // The dialogs start next time where the last file went.
+    p.form->close();
+    QSettings kept(p.IniPath(), QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("Main/SaveFolder")).toString(),
+             QDir(p.dir.path()).absolutePath());
 }
 
 void FileMenuTest::aFileOnTheChartHoldsItUntilRefreshIsTickedAgain() {
@@ -207,7 +213,7 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     }
     PlotLive(p, square, square, 1024);
     vantrel::readings::GpioMeterBlock meters;
-    meters.meters[0] = 1.5F;
+    meters.meters[0] = 0.1F;  // written as 0.1, not as its widening to double
     p.reports.GpioMeterBlock(meters);
 
     QCustomPlot* chart = Chart1(p);
@@ -224,6 +230,16 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     Choose(p, "N3Click", "SaveDialog1", pdf);
     QVERIFY(ReadAll(pdf).startsWith("%PDF"));
 
+    const QString svg = p.dir.filePath(QStringLiteral("chart.svg"));
+    Choose(p, "N3Click", "SaveDialog1", svg);
+    const QByteArray svgText = ReadAll(svg);
+    QVERIFY(svgText.startsWith("<?xml"));
+    QVERIFY(svgText.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"")
+                                 .arg(chart->width())
+                                 .arg(chart->height())
+                                 .toLatin1()));
+    QVERIFY(svgText.contains("<polyline"));  // the traces
+
     const QString json = p.dir.filePath(QStringLiteral("m.json"));
     Choose(p, "N3Click", "SaveDialog1", json);
     const QJsonObject all = QJsonDocument::fromJson(ReadAll(json)).object();
@@ -233,8 +249,8 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     QCOMPARE(all[QStringLiteral("capture")][QStringLiteral("source")].toString(),
              QStringLiteral("live"));
     const QJsonObject firstMeter = all[QStringLiteral("meters")][0].toObject();
-    QCOMPARE(firstMeter[QStringLiteral("value")].toDouble(), 1.5);
-    QCOMPARE(firstMeter[QStringLiteral("text")].toString(), QStringLiteral("1.500V"));
+    QCOMPARE(firstMeter[QStringLiteral("value")].toDouble(), 0.1);
+    QCOMPARE(firstMeter[QStringLiteral("text")].toString(), QStringLiteral("0.100V"));
 }
 
 void FileMenuTest::refusedFilesChangeNothing() {
@@ -285,7 +301,7 @@ void FileMenuTest::nothingToSaveOrNowhereToWriteIsRefused() {
     PlotLive(p, live, live, 1024);
     const QString other = p.dir.filePath(QStringLiteral("notes.txt"));
     Choose(p, "N3Click", "SaveDialog1", other);
-    QVERIFY(TakeMessage(p).contains(QStringLiteral(".csv、.png、.pdf 或 .json")));
+    QVERIFY(TakeMessage(p).contains(QStringLiteral(".csv、.png、.pdf、.svg 或 .json")));
     QVERIFY(!QFile::exists(other));
 
     // A folder that cannot be made (a file stands in its place, even for root).
