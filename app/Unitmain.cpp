@@ -15,6 +15,7 @@
 #include "pages/lua_page.h"
 #include "pages/meter_history.h"
 #include "pages/outputs_page.h"
+#include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     log_ = std::make_unique<TLogBox>(*ui->Memo1);
     scope_ = std::make_unique<ScopePage>(context);
     live_ = std::make_unique<LivePanel>(context);
+    record_ = std::make_unique<RecordPanel>(context, *scope_, *log_);
     lua_ = std::make_unique<LuaPage>(context);
     system_ = std::make_unique<SystemPage>(context, *log_, [this] { PublishLinkSettings(); });
     scan_ = std::make_unique<ScanPage>(context, *log_);
@@ -60,6 +62,7 @@ TForm1::~TForm1() = default;
 void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*scope_);
     reports.Add(*live_);
+    reports.Add(*record_);
     reports.Add(*lua_);
     reports.Add(*system_);
     reports.Add(*scan_);
@@ -312,6 +315,7 @@ void TForm1::TimerTCPTimer() {
     if (file_->HoldsChart()) {
         return;
     }
+    record_->CaptureWaiting();
     if (scope_->PlotWaitingCapture()) {
         emit CapturePlotted();
     }
@@ -324,6 +328,9 @@ void TForm1::Button6Click() {
 }
 void TForm1::Button7Click() {
     scope_->ClearTraces();
+}
+void TForm1::ButtonRecordClick() {
+    record_->ButtonClicked();
 }
 void TForm1::Button30Click() {
     scope_->HeightUp();

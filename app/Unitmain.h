@@ -21,6 +21,7 @@ class MeterHistoryWindow;
 class OutputsPage;
 class QMouseEvent;
 class QTimer;
+class RecordPanel;
 class ScanPage;
 class ScopePage;
 class SystemPage;
@@ -121,6 +122,7 @@ class TForm1 : public QMainWindow {
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    void ButtonRecordClick();
     void Button30Click();
     void Button31Click();
     void CH1_OffsetChange();
@@ -190,6 +192,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TLogBox> log_;  // Memo1
     std::unique_ptr<ScopePage> scope_;
     std::unique_ptr<LivePanel> live_;
+    std::unique_ptr<RecordPanel> record_;
     std::unique_ptr<LuaPage> lua_;
     std::unique_ptr<SystemPage> system_;
     std::unique_ptr<ScanPage> scan_;

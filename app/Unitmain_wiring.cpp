@@ -18,6 +18,7 @@
 #include "pages/lua_page.h"
 #include "pages/meter_history.h"
 #include "pages/outputs_page.h"
+#include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
@@ -98,6 +99,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(record_->Button(), &QPushButton::clicked, this, &TForm1::ButtonRecordClick);
     connect(ui->Button30, &QPushButton::clicked, this, &TForm1::Button30Click);
     connect(ui->Button31, &QPushButton::clicked, this, &TForm1::Button31Click);
     connect(ui->CH1_Offset, &QScrollBar::valueChanged, this, &TForm1::CH1_OffsetChange);

@@ -9,11 +9,13 @@
 #include <limits>
 
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include "capture_file/capture_file.h"
 #include "commands.h"
 #include "link/sequencer.h"
 #include "measure_output.h"
+#include "record_option.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
 #include "stop_signals.h"
@@ -278,7 +280,10 @@ int RunCapture(const QStringList& args, Session& session) {
                          {QStringLiteral("measure"), false},
                          {QStringLiteral("json"), false},
                          {QStringLiteral("fft"), true},
-                         {QStringLiteral("window"), true}});
+                         {QStringLiteral("window"), true},
+                         {QStringLiteral("record"), true},
+                         {QStringLiteral("every"), true},
+                         {QStringLiteral("max-mb"), true}});
     a.ExpectPositional(0, 0, {});
     const int depthIndex =
         a.Value(QStringLiteral("depth")) ? DepthIndex(*a.Value(QStringLiteral("depth"))) : 0;
@@ -300,6 +305,7 @@ int RunCapture(const QStringList& args, Session& session) {
                              a.Command()};
         }
     }
+    const std::optional<RecordRequest> record = ParseRecordOptions(a);
     const bool measure = a.Flag(QStringLiteral("measure"));
     const bool json = a.Flag(QStringLiteral("json"));
     if (json && !measure) {
@@ -326,6 +332,20 @@ int RunCapture(const QStringList& args, Session& session) {
             return kExitFailed;
         }
     }
+
+    std::optional<CliRecorder> recorder;
+    if (record) {
+        recorder.emplace(*record, scope::kSampleRateTable[rateIndex]);
+        if (!recorder->Start(session)) {
+            return kExitFailed;
+        }
+    }
+    // The recording's summary follows the run's, however the run ends.
+    const auto finishRecording = qScopeGuard([&] {
+        if (recorder) {
+            recorder->Finish();
+        }
+    });
 
     LinkSettings settings = session.BaseSettings();
     settings.depthIndex = depthIndex;

@@ -156,6 +156,7 @@ stderr (to stdout with --csv) and the exit status is 0.
      R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) capture [--depth N] [--rate HZ]
                    [--count K] [--csv FILE] [--measure [--json]]
                    [--fft FILE [--window NAME]]
+                   [--record DIR [--every N] [--max-mb M]]
 
 Sets the sample depth (0x0207) and rate (0x0206), then runs K waveform cycles
 of the link (write 0x021C, the CH1 blocks, the CH2 blocks, the live blocks)
@@ -232,6 +233,22 @@ capture that the link gives up is fetched again, and every gap of 1 s or more
 between captures is told on stderr when captures resume ("gap: N ms without a
 capture, ..."), as is every --timeout without a capture meanwhile. Not with
 --csv or --fft.
+
+  --record DIR  record into DIR while the run lasts: every capture (or every
+                N-th) as its own capture file, DIR/YYYYMMDDTHHZ/capture-TIME-K.csv
+                (a folder per hour, UTC), and every meter reading as a row
+                of DIR/meters-TIME.csv (a new log every hour and at 16 MiB)
+  --every N     record captures 1, 1+N, 1+2N, ... (default 1: all)
+  --max-mb M    stop recording once the files together would pass M MiB
+
+A capture file is written as NAME.part and renamed once it is on the disk, a
+log row is written whole or not at all: a crash or a pulled plug leaves no
+damaged file. The time the instrument is away (port lost, not answering, or
+no reading for 2 s) is a line "# gap from TIME: WHY" in the log, and "# gap
+end TIME: S s without readings" when readings come again. A full disk (less
+than 16 MiB free) or --max-mb stops the recording with a line on stderr
+("recording stopped: ..."); the captures go on. The summary then has four
+more lines: recorded_captures, recorded_logs, recorded_bytes, recorded_gaps.
 )TXT"},
     {"scan", R"TXT(Usage: vantrel-cli --udp HOST[:PORT] scan [--broadcast ADDR] [--wait MS] [--json]
 
