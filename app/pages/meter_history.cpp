@@ -28,8 +28,18 @@ const QColor kColours[reg::kMeterCount] = {
     QColor(1, 234, 248),  QColor(254, 252, 5),   QColor(255, 120, 80),  QColor(120, 255, 120),
     QColor(255, 80, 200), QColor(160, 160, 255), QColor(255, 200, 120), QColor(230, 230, 230)};
 
+// The meter's column in the log and in app.ini.
 QString Column(int meter) {
     return QString::fromLatin1(readings::MeterLogColumns().split(',').at(meter + 1));
+}
+
+// What the user reads: the meter panel's captions, with the log's units.
+const char* const kCaptions[reg::kMeterCount] = {"CH1电压 (V)",   "CH2电压 (V)",  "负载电压 (V)",
+                                                 "负载电流 (mA)", "TVCC电压 (V)", "TVCC电流 (mA)",
+                                                 "NTC电阻 (kΩ)",  "NTC温度 (°C)"};
+
+QString Caption(int meter) {
+    return QString::fromUtf8(kCaptions[meter]);
 }
 
 }  // namespace
@@ -63,9 +73,9 @@ MeterHistoryWindow::MeterHistoryWindow(const TPageContext<Ui::TForm1>& context)
     auto* row = new QHBoxLayout;
     for (int i = 0; i < reg::kMeterCount; ++i) {
         QCPGraph* g = chart_->addGraph();
-        g->setName(Column(i));
+        g->setName(Caption(i));
         g->setPen(QPen(kColours[i]));
-        auto* box = new QCheckBox(Column(i), historyWindow_.get());
+        auto* box = new QCheckBox(Caption(i), historyWindow_.get());
         box->setObjectName(QStringLiteral("CheckBoxHistory%1").arg(i));
         g->setVisible(false);
         g->removeFromLegend();
