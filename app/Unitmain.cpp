@@ -11,9 +11,12 @@
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/connection_status.h"
+#include "pages/file_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/meter_history.h"
 #include "pages/outputs_page.h"
+#include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
@@ -41,12 +44,16 @@ TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
     log_ = std::make_unique<TLogBox>(*ui->Memo1);
     scope_ = std::make_unique<ScopePage>(context);
     live_ = std::make_unique<LivePanel>(context);
+    record_ = std::make_unique<RecordPanel>(context, *scope_, *log_);
     lua_ = std::make_unique<LuaPage>(context);
     system_ = std::make_unique<SystemPage>(context, *log_, [this] { PublishLinkSettings(); });
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
+    file_ = std::make_unique<FileMenu>(context, *scope_);
+    history_ = std::make_unique<MeterHistoryWindow>(context);
+    connect(this, &TForm1::CapturePlotted, this, [this] { file_->LiveCaptureShown(); });
     ConnectHandlers();
     FormCreate();
 }
@@ -56,12 +63,15 @@ TForm1::~TForm1() = default;
 void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*scope_);
     reports.Add(*live_);
+    reports.Add(*record_);
     reports.Add(*lua_);
     reports.Add(*system_);
     reports.Add(*scan_);
     reports.Add(*outputs_);
     reports.Add(*upgrade_);
     reports.Add(*connection_);
+    reports.Add(*file_);
+    reports.Add(*history_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -115,6 +125,8 @@ void TForm1::FormCreate() {
     outputs_->InitWaveLists();
     scope_->Start();
     scope_->Views().Load(ini_);
+    file_->Load(ini_);
+    history_->Load(ini_);
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -135,6 +147,8 @@ void TForm1::FormClose() {
     system_->Store(ini_);
     lua_->Store(ini_);
     scope_->Views().Store(ini_);
+    file_->Store(ini_);
+    history_->Store(ini_);
     vantrel::settings::WriteAppIni(iniPath_, ini_);
 }
 
@@ -147,6 +161,21 @@ void TForm1::PublishLinkSettings() {
 
 // ---- Slots: each forwards to the page that owns the control -----------------
 
+void TForm1::N2Click() {
+    file_->Open();
+}
+void TForm1::N3Click() {
+    file_->Save();
+}
+void TForm1::ToolButton1Click() {
+    file_->Open();
+}
+void TForm1::ToolButton2Click() {
+    file_->Save();
+}
+void TForm1::ActionMeterHistoryClick() {
+    history_->Show();
+}
 void TForm1::N9Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpPage)));
 }
@@ -297,6 +326,10 @@ void TForm1::ScheduleDisplay() {
 }
 
 void TForm1::TimerTCPTimer() {
+    if (file_->HoldsChart()) {
+        return;
+    }
+    record_->CaptureWaiting();
     if (scope_->PlotWaitingCapture()) {
         pacer_->Shown(clock_.nsecsElapsed() / 1000);
         emit CapturePlotted();
@@ -310,6 +343,9 @@ void TForm1::Button6Click() {
 }
 void TForm1::Button7Click() {
     scope_->ClearTraces();
+}
+void TForm1::ButtonRecordClick() {
+    record_->ButtonClicked();
 }
 void TForm1::Button30Click() {
     scope_->HeightUp();

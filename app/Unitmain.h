@@ -16,11 +16,14 @@
 #include "settings/app_ini.h"
 
 class ConnectionStatus;
+class FileMenu;
 class LivePanel;
 class LuaPage;
+class MeterHistoryWindow;
 class OutputsPage;
 class QMouseEvent;
 class QTimer;
+class RecordPanel;
 class ScanPage;
 class ScopePage;
 class SystemPage;
@@ -62,6 +65,11 @@ class TForm1 : public QMainWindow {
     void CapturePlotted();
 
   public slots:
+    void N2Click();
+    void N3Click();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ActionMeterHistoryClick();
     void N9Click();
     void N10Click();
 
@@ -116,6 +124,7 @@ class TForm1 : public QMainWindow {
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    void ButtonRecordClick();
     void Button30Click();
     void Button31Click();
     void CH1_OffsetChange();
@@ -190,10 +199,13 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TLogBox> log_;  // Memo1
     std::unique_ptr<ScopePage> scope_;
     std::unique_ptr<LivePanel> live_;
+    std::unique_ptr<RecordPanel> record_;
     std::unique_ptr<LuaPage> lua_;
     std::unique_ptr<SystemPage> system_;
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
     std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
+    std::unique_ptr<MeterHistoryWindow> history_;   // "查看→仪表历史"
+    std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
 };

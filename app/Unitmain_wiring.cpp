@@ -16,7 +16,9 @@
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
+#include "pages/meter_history.h"
 #include "pages/outputs_page.h"
+#include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
 #include "pages/system_page.h"
@@ -29,6 +31,11 @@
 #include "ui_upgrade_page.h"
 
 void TForm1::ConnectHandlers() {
+    connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(ui->ToolButton1, &QAction::triggered, this, &TForm1::ToolButton1Click);
+    connect(ui->ToolButton2, &QAction::triggered, this, &TForm1::ToolButton2Click);
+    connect(history_->MenuAction(), &QAction::triggered, this, &TForm1::ActionMeterHistoryClick);
     connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
     connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
 
@@ -92,6 +99,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(record_->Button(), &QPushButton::clicked, this, &TForm1::ButtonRecordClick);
     connect(ui->Button30, &QPushButton::clicked, this, &TForm1::Button30Click);
     connect(ui->Button31, &QPushButton::clicked, this, &TForm1::Button31Click);
     connect(ui->CH1_Offset, &QScrollBar::valueChanged, this, &TForm1::CH1_OffsetChange);

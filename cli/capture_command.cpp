@@ -1,19 +1,21 @@
 // capture: depth and rate, then K waveform cycles of the link, each capture
-// optionally measured, the last one optionally into CSV files of its samples
-// and its spectrum.
+// optionally measured, the last one optionally into a capture file and a CSV
+// file of its spectrum.
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 
 #include <QSaveFile>
+#include <QScopeGuard>
 
+#include "capture_file/capture_file.h"
 #include "commands.h"
 #include "link/sequencer.h"
 #include "measure_output.h"
+#include "record_option.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
 #include "stop_signals.h"
@@ -109,21 +111,6 @@ int DepthIndex(const QString& text) {
                      QStringLiteral("capture")};
 }
 
-// One CSV row: the sample time in microseconds and both samples, each as
-// the shortest text that reads back as the same number.
-void AppendRow(QByteArray& out, double timeUs, float ch1, float ch2) {
-    char buffer[96];
-    char* p = buffer;
-    const auto put = [&](auto value) { p = std::to_chars(p, buffer + sizeof buffer, value).ptr; };
-    put(timeUs);
-    *p++ = ',';
-    put(ch1);
-    *p++ = ',';
-    put(ch2);
-    *p++ = '\n';
-    out.append(buffer, p - buffer);
-}
-
 // Prints each capture's measurements as they come and keeps their
 // statistics for the summary; prints none unless --measure is given.
 class Measuring {
@@ -201,20 +188,19 @@ bool CommitOutput(QSaveFile& file, const QByteArray& bytes) {
     return true;
 }
 
-// Why a run ended after `tries` captures given up in a row: the request
-// that had no good reply in each try, as each may have been another.
-QString GivenUpReason(Session& session, int tries) {
-    const Reports& got = session.Got();
-    const auto from =
-        got.abandoned.end() - std::min<std::ptrdiff_t>(tries, std::ssize(got.abandoned));
+// Why a run ended after `tries` captures given up in a row (`run`, oldest
+// first): the request that had no good reply in each try, as each may have
+// been another.
+QString GivenUpReason(Session& session, const std::vector<std::uint16_t>& run, int capture,
+                      int tries) {
     QStringList regs;
-    for (auto it = from; it != got.abandoned.end(); ++it) {
+    for (auto it = run.begin(); it != run.begin() + tries; ++it) {
         regs << QString::asprintf("0x%04X", unsigned{*it});
     }
     const bool same = regs.count(regs.value(0)) == regs.size();
     return QStringLiteral("no good reply from %1 to %2 in capture %3 (%4 tries%5): run given up")
         .arg(session.GetTarget().Describe(), same ? regs.value(0) : regs.join(QStringLiteral(", ")))
-        .arg(got.abandonedCapture)
+        .arg(capture)
         .arg(tries)
         .arg(same ? QString() : QStringLiteral(", in that order"));
 }
@@ -294,7 +280,10 @@ int RunCapture(const QStringList& args, Session& session) {
                          {QStringLiteral("measure"), false},
                          {QStringLiteral("json"), false},
                          {QStringLiteral("fft"), true},
-                         {QStringLiteral("window"), true}});
+                         {QStringLiteral("window"), true},
+                         {QStringLiteral("record"), true},
+                         {QStringLiteral("every"), true},
+                         {QStringLiteral("max-mb"), true}});
     a.ExpectPositional(0, 0, {});
     const int depthIndex =
         a.Value(QStringLiteral("depth")) ? DepthIndex(*a.Value(QStringLiteral("depth"))) : 0;
@@ -316,6 +305,7 @@ int RunCapture(const QStringList& args, Session& session) {
                              a.Command()};
         }
     }
+    const std::optional<RecordRequest> record = ParseRecordOptions(a);
     const bool measure = a.Flag(QStringLiteral("measure"));
     const bool json = a.Flag(QStringLiteral("json"));
     if (json && !measure) {
@@ -342,6 +332,20 @@ int RunCapture(const QStringList& args, Session& session) {
             return kExitFailed;
         }
     }
+
+    std::optional<CliRecorder> recorder;
+    if (record) {
+        recorder.emplace(*record, scope::kSampleRateTable[rateIndex]);
+        if (!recorder->Start(session)) {
+            return kExitFailed;
+        }
+    }
+    // The recording's summary follows the run's, however the run ends.
+    const auto finishRecording = qScopeGuard([&] {
+        if (recorder) {
+            recorder->Finish();
+        }
+    });
 
     LinkSettings settings = session.BaseSettings();
     settings.depthIndex = depthIndex;
@@ -382,7 +386,6 @@ int RunCapture(const QStringList& args, Session& session) {
     }
     Reports& got = session.Got();
     Progress progress(count);
-    int discardsInRow = 0;
     while (!got.capturesDone) {
         const int before = got.captures;
         const int discardedBefore = got.discarded;
@@ -392,9 +395,10 @@ int RunCapture(const QStringList& args, Session& session) {
                    got.discarded != discardedBefore;
         });
         measuring.Take(got);
-        discardsInRow = got.captures != before ? 0 : discardsInRow;
-        discardsInRow += got.discarded - discardedBefore;
-        const bool givenUp = discardsInRow >= kCaptureAttempts;
+        // A capture that came after four given up does not undo them.
+        const bool endedRun = std::ssize(got.longestAbandoned) >= kCaptureAttempts;
+        const std::vector<std::uint16_t>& run = endedRun ? got.longestAbandoned : got.abandoned;
+        const bool givenUp = std::ssize(run) >= kCaptureAttempts;
         if (got.exception || givenUp || !progressed) {
             progress.End();
         }
@@ -405,7 +409,9 @@ int RunCapture(const QStringList& args, Session& session) {
         if (givenUp) {
             // Only captures made of their own replies count; none of the
             // discarded ones is written out.
-            PrintError(GivenUpReason(session, discardsInRow));
+            PrintError(GivenUpReason(session, run,
+                                     endedRun ? got.longestAbandonedCapture : got.abandonedCapture,
+                                     kCaptureAttempts));
             return kExitFailed;
         }
         if (!progressed) {
@@ -423,12 +429,18 @@ int RunCapture(const QStringList& args, Session& session) {
     const CaptureHandOver& capture = session.Capture();
     const int depth = capture.Depth();
     if (csv) {
-        QByteArray out("time_us,ch1,ch2\n");
-        out.reserve(depth * 40);
-        for (int i = 0; i < depth; ++i) {
-            AppendRow(out, i * 1e6 / rateHz, capture.Ch1()[i], capture.Ch2()[i]);
-        }
-        if (!CommitOutput(*csv, out)) {
+        // The command line sets only the depth and rate; what the panel of
+        // the window would add is not known here and is written as unknown.
+        capture_file::CaptureHeader header;
+        header.sampleRateHz = scope::SampleRate(rateIndex);
+        header.capturedUtc = QDateTime::currentDateTimeUtc().addMSecs(
+            -std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - got.lastCapture)
+                 .count());
+        const auto n = static_cast<std::size_t>(depth);
+        if (!CommitOutput(*csv,
+                          capture_file::FormatCapture(header, std::span(capture.Ch1()).first(n),
+                                                      std::span(capture.Ch2()).first(n)))) {
             return kExitFailed;
         }
     }

@@ -195,8 +195,18 @@ int RunCoils(const QStringList& args, Session& session) {
 }
 
 int RunMeters(const QStringList& args, Session& session) {
-    const CommandArgs a(QStringLiteral("meters"), args, {{QStringLiteral("json"), false}});
+    const CommandArgs a(QStringLiteral("meters"), args,
+                        {{QStringLiteral("json"), false},
+                         {QStringLiteral("watch"), false},
+                         {QStringLiteral("interval"), true},
+                         {QStringLiteral("csv"), true}});
     a.ExpectPositional(0, 0, {});
+    if (a.Flag(QStringLiteral("watch"))) {
+        return RunMetersWatch(a, session);
+    }
+    if (a.Value(QStringLiteral("interval")) || a.Value(QStringLiteral("csv"))) {
+        throw UsageError{QStringLiteral("--interval and --csv go with --watch"), a.Command()};
+    }
     if (!session.Start(session.BaseSettings())) {
         return kExitFailed;
     }

@@ -16,6 +16,8 @@ int RunRead(const QStringList& args, Session& session);
 int RunWrite(const QStringList& args, Session& session);
 int RunCoils(const QStringList& args, Session& session);
 int RunMeters(const QStringList& args, Session& session);
+// meters --watch, with the arguments RunMeters has parsed.
+int RunMetersWatch(const CommandArgs& a, Session& session);
 int RunCapture(const QStringList& args, Session& session);
 int RunScan(const QStringList& args, Session& session);
 int RunLuaRun(const QStringList& args, Session& session);

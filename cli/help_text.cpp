@@ -122,6 +122,8 @@ Coil n switches the Y output of GPIO line Dn.
 Example: vantrel-cli --udp 192.168.1.211 coils 3 1      line D3 output on
 )TXT"},
     {"meters", R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) meters [--json]
+       vantrel-cli (--udp HOST[:PORT] | --serial PATH) meters --watch [--interval MS]
+                   [--csv FILE | --json]
 
 Reads the two live blocks (24 registers at 0x0008, then 18 at 0x0040) and
 prints what the desktop program's meter and GPIO panels show: the eight
@@ -130,11 +132,31 @@ first seven, and the X and Y rows of the GPIO lines as bits D9..D0.
 
   --json    the same as one JSON object: "meters" (name, value, unit, text,
             adc), "gpio" (x and y as D9..D0 bit texts and as words)
+
+--watch reads the meters (24 registers at 0x0008) every MS milliseconds
+(--interval, 50 to 3600000, default 1000) until SIGINT (Ctrl-C) or SIGTERM,
+and prints one line per reading: the time in UTC and the eight readings as
+the meter panel shows them. Each line is written whole and flushed.
+  --json       one JSON object per line instead: "time_utc" and each meter
+               by its column name below, as a number
+  --csv FILE   the readings into FILE instead: "#" lines (format
+               vantrel-meters 1, the program, interval_ms), the columns
+               time_utc,ch1_voltage_v,ch2_voltage_v,load_voltage_v,
+               load_current_ma,tvcc_voltage_v,tvcc_current_ma,
+               ntc_resistance_kohm,ntc_temperature_degc
+               and one row per reading
+A reading that does not come within MS and the read's time-out of 1 s (a
+pulled cable, an instrument that stops answering) is a gap: the readings go
+on when the instrument answers again, and the gap is told then, once, on
+stderr as "gap: N ms without a reading, from TIME to TIME" (and in the CSV
+file as the same text in a "#" line before the next row). When stopped, "readings: N" and "gaps: G" go to
+stderr (to stdout with --csv) and the exit status is 0.
 )TXT"},
     {"capture",
      R"TXT(Usage: vantrel-cli (--udp HOST[:PORT] | --serial PATH) capture [--depth N] [--rate HZ]
                    [--count K] [--csv FILE] [--measure [--json]]
                    [--fft FILE [--window NAME]]
+                   [--record DIR [--every N] [--max-mb M]]
 
 Sets the sample depth (0x0207) and rate (0x0206), then runs K waveform cycles
 of the link (write 0x021C, the CH1 blocks, the CH2 blocks, the live blocks)
@@ -150,8 +172,10 @@ K-th capture.
                500, 1K, 2K, 5K, 10K, 20K, 50K, 100K, 200K, 500K, 1M (default),
                2M, 5M, 10M, 20M
   --count K    number of captures (default 1); 0: until SIGINT or SIGTERM
-  --csv FILE   write the last capture to FILE: a header "time_us,ch1,ch2"
-               and one row per sample, time_us = i * 1000000 / rate
+  --csv FILE   write the last capture to FILE as a capture file: header
+               lines starting with "#" (docs/capture-format.md), the column
+               line "time_s,ch1_v,ch2_v" and one row per sample,
+               time_s = i / rate
   --measure    measure every capture (both channels and between them) and
                print the measurements as each capture comes, and their
                statistics before the summary (below)
@@ -209,6 +233,22 @@ capture that the link gives up is fetched again, and every gap of 1 s or more
 between captures is told on stderr when captures resume ("gap: N ms without a
 capture, ..."), as is every --timeout without a capture meanwhile. Not with
 --csv or --fft.
+
+  --record DIR  record into DIR while the run lasts: every capture (or every
+                N-th) as its own capture file, DIR/YYYYMMDDTHHZ/capture-TIME-K.csv
+                (a folder per hour, UTC), and every meter reading as a row
+                of DIR/meters-TIME.csv (a new log every hour and at 16 MiB)
+  --every N     record captures 1, 1+N, 1+2N, ... (default 1: all)
+  --max-mb M    stop recording once the files together would pass M MiB
+
+A capture file is written as NAME.part and renamed once it is on the disk, a
+log row is written whole or not at all: a crash or a pulled plug leaves no
+damaged file. The time the instrument is away (port lost, not answering, or
+no reading for 2 s) is a line "# gap from TIME: WHY" in the log, and "# gap
+end TIME: S s without readings" when readings come again. A full disk (less
+than 16 MiB free) or --max-mb stops the recording with a line on stderr
+("recording stopped: ..."); the captures go on. The summary then has four
+more lines: recorded_captures, recorded_logs, recorded_bytes, recorded_gaps.
 )TXT"},
     {"scan", R"TXT(Usage: vantrel-cli --udp HOST[:PORT] scan [--broadcast ADDR] [--wait MS] [--json]
 

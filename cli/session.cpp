@@ -59,8 +59,8 @@ void CliEvents::LogLine(LogTarget target, const QString& text) {
 }
 
 void CliEvents::GpioMeterBlock(const readings::GpioMeterBlock& block) {
-    if (captureGoal_.load(std::memory_order_acquire) == 0) {
-        Post([s = &session_, block] { s->Got().gpioMeter = block; });
+    if (captureGoal_.load(std::memory_order_acquire) == 0 || observed_) {
+        Post([s = &session_, block] { s->OnMeters(block); });
     }
 }
 
@@ -159,7 +159,7 @@ void CliEvents::CaptureReady() {
                                      std::span(capture_->Ch2()).first(depth), measureRateHz_)};
         Post([s = &session_, m = std::move(m)] { s->Got().measured.push_back(m); });
     }
-    if (!done) {
+    if (!done && !observed_) {
         // Hand the capture back at once so the sequencer fetches the next.
         capture_->ClearWaveReady();
     }
@@ -189,10 +189,13 @@ void CliEvents::TaskFinished(std::int32_t taskCode, bool answered) {
 }
 
 void CliEvents::SerialStateChanged(const SerialStatus& status) {
-    Post([s = &session_, status] {
-        s->Got().serial = status;
-        ++s->Got().serialChanges;
-    });
+    Post([s = &session_, status] { s->OnSerialState(status); });
+}
+
+void CliEvents::NotAnswering(int timeouts, std::int64_t) {
+    if (observed_) {
+        Post([s = &session_, timeouts] { s->OnNotAnswering(timeouts); });
+    }
 }
 
 Session::Session(const Target& target, int timeoutMs, SequencerExtension* extension)
@@ -392,11 +395,48 @@ void Session::OnException(std::uint8_t function, std::uint8_t code) {
     reports_.exception = Reports::Exception{function, code};
 }
 
+void Session::SetObserver(RunObserver& observer) {
+    observer_ = &observer;
+    events_.Observe();
+}
+
 void Session::OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at) {
+    if (reports_.abandoned.size() > reports_.longestAbandoned.size()) {
+        reports_.longestAbandoned = reports_.abandoned;
+        reports_.longestAbandonedCapture = reports_.abandonedCapture;
+    }
     reports_.abandoned.clear();
     reports_.captures = count;
     reports_.capturesDone = done;
     reports_.lastCapture = at;
+    if (observer_ != nullptr) {
+        observer_->Captured(link_.Capture());
+        if (!done) {
+            link_.Capture().ClearWaveReady();
+        }
+    }
+}
+
+void Session::OnMeters(const readings::GpioMeterBlock& block) {
+    reports_.gpioMeter = block;
+    if (observer_ != nullptr) {
+        observer_->Meters(block);
+    }
+}
+
+void Session::OnSerialState(const SerialStatus& status) {
+    reports_.serial = status;
+    ++reports_.serialChanges;
+    if (observer_ != nullptr && status.lost) {
+        observer_->LinkLost(QStringLiteral("the port was lost"));
+    }
+}
+
+void Session::OnNotAnswering(int timeouts) {
+    if (observer_ != nullptr) {
+        observer_->LinkLost(
+            QStringLiteral("the instrument is not answering (%1 requests in a row)").arg(timeouts));
+    }
 }
 
 }  // namespace vantrel::cli

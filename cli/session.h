@@ -33,6 +33,18 @@ namespace vantrel::cli {
 
 class Session;
 
+// Whoever keeps what a run brings (a recording). Called on the main thread
+// as the reports arrive.
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+    // A capture is in the hand-over; it is handed back once this returns.
+    virtual void Captured(const CaptureHandOver& capture) = 0;
+    virtual void Meters(const readings::GpioMeterBlock& block) = 0;
+    // The port went away, or the instrument stopped answering.
+    virtual void LinkLost(const QString& why) = 0;
+};
+
 // What the link has reported, as seen on the main thread.
 struct Reports {
     struct Exception {
@@ -72,6 +84,11 @@ struct Reports {
     std::vector<std::uint16_t> abandoned;
     int abandonedCapture = 0;
     int discarded = 0;
+    // The longest such run so far that a handed-on capture ended, and its
+    // capture: the reports come in order, but a command that looks only
+    // now and then may look after the capture that ended a long run.
+    std::vector<std::uint16_t> longestAbandoned;
+    int longestAbandonedCapture = 0;
     std::chrono::steady_clock::time_point lastCapture;
     // With measuring on: each capture's measurements and its number, in
     // order, until the command takes them.
@@ -111,6 +128,10 @@ class CliEvents final : public LinkEvents {
     // From now on count captures and hand each on at once, up to `count`:
     // the last one stays in the hand-over for the main thread to read.
     void CountCaptures(int count);
+    // Set before the link starts: every capture waits in the hand-over until
+    // the main thread has shown it to the observer, and the meter readings
+    // and link reports go there too.
+    void Observe() { observed_ = true; }
     // Measures every counted capture, taken at `rateHz`, before it is handed
     // back (Reports::measured). Set before CountCaptures.
     void MeasureCaptures(double rateHz) { measureRateHz_ = rateHz; }
@@ -127,6 +148,7 @@ class CliEvents final : public LinkEvents {
     void CaptureAbandoned(std::uint16_t reg) override;
     void TaskFinished(std::int32_t taskCode, bool answered) override;
     void SerialStateChanged(const SerialStatus& status) override;
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
     void UpgradeMessage(UpgradeShow how, const QString& text) override;
     void UpgradeProgress(int percent, int seconds) override;
     void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
@@ -143,6 +165,7 @@ class CliEvents final : public LinkEvents {
     CaptureHandOver* capture_ = nullptr;
     std::atomic<int> captureGoal_{0};  // 0: not capturing
     std::atomic<int> captured_{0};
+    bool observed_ = false;  // written before the link starts
     // Written before captureGoal_ is released, read after it is acquired.
     double measureRateHz_ = 0;
 };
@@ -169,6 +192,9 @@ class Session {
     LinkInbox& Inbox() { return link_.Inbox(); }
     CaptureHandOver& Capture() { return link_.Capture(); }
     CliEvents& Events() { return events_; }
+    // Before Start: `observer` (not owned) sees the run's captures, readings
+    // and link losses from then on.
+    void SetObserver(RunObserver& observer);
     Reports& Got() { return reports_; }
 
     // The command's deadline: --timeout from now.
@@ -203,6 +229,9 @@ class Session {
     void OnTaskFinished(std::int32_t taskCode, bool answered);
     void OnException(std::uint8_t function, std::uint8_t code);
     void OnCaptured(int count, bool done, std::chrono::steady_clock::time_point at);
+    void OnMeters(const readings::GpioMeterBlock& block);
+    void OnSerialState(const SerialStatus& status);
+    void OnNotAnswering(int timeouts);
 
   private:
     Target target_;
@@ -218,6 +247,7 @@ class Session {
     FanOutEvents fanOut_;  // what the link reports to; passes it on to events_
     Link link_;
     bool started_ = false;
+    RunObserver* observer_ = nullptr;
 };
 
 }  // namespace vantrel::cli

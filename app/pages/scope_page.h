@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QVector>
 
@@ -70,6 +71,9 @@ class ScopePage final : public TPage<Ui::TForm1> {
     void HeightDown();   // "高度-"
     void Ch1OffsetChanged();
     void Ch2OffsetChanged();
+    // A capture that is not the link's (one opened from a file), shown as a
+    // capture is, at its own rate, with the time axis fitted to it.
+    void ShowCapture(std::span<const float> ch1, std::span<const float> ch2, int rateHz);
 
     // Cursors: arm one by its label; the mouse over either chart moves the
     // armed ones, a left click fixes them, any click refreshes the readings.

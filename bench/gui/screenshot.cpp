@@ -1,7 +1,8 @@
 // Takes the pictures of the windows for the docs: the program connected to a
 // virtual instrument over loopback UDP, automatic refresh on, the main window
 // at its start size, one picture per page and per view beside the chart
-// (measurements, spectrum, XY), and the calibration window.
+// (measurements, spectrum, XY), the meter history, a saved capture opened
+// again, and the calibration window.
 //
 //   gui_screenshot OUT_DIR [PORT]
 //
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <iterator>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
@@ -23,6 +26,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Unitcalib.h"
 #include "Unitmain.h"
@@ -37,6 +41,20 @@ int Save(QWidget& window, const QString& path) {
     }
     std::printf("saved: %s (%dx%d)\n", qPrintable(path), window.width(), window.height());
     return 0;
+}
+
+// Runs `slot` of the main window, which opens the file dialog `dialog`, and
+// chooses `path` in it as a user would.
+void ChooseInDialog(QWidget& window, const char* slot, const char* dialog, const QString& path) {
+    QTimer::singleShot(0, &window, [&window, dialog, path] {
+        auto* d = window.findChild<QFileDialog*>(QLatin1String(dialog));
+        if (d == nullptr) {
+            return;
+        }
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog*>(d)->accept();
+    });
+    QMetaObject::invokeMethod(&window, slot);
 }
 
 }  // namespace
@@ -135,8 +153,25 @@ int main(int argc, char* argv[]) {
                 Save(form1,
                      out.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(view[1]))));
         }
+        // The meter history of the run so far, then the capture on the chart
+        // saved and opened again ("文件→保存", "文件→打开").
         if (status == 0) {
             chartViews->setCurrentIndex(0);
+            runFor(3000);
+            form1.findChild<QAction*>(QStringLiteral("ActionMeterHistory"))->trigger();
+            auto* history = form1.findChild<QWidget*>(QStringLiteral("MeterHistoryWindow"));
+            runFor(1500);
+            status = Save(*history, out.filePath(QStringLiteral("screenshot-meter-history.png")));
+            history->close();
+        }
+        if (status == 0) {
+            const QString capture = dir.filePath(QStringLiteral("capture.csv"));
+            ChooseInDialog(form1, "N3Click", "SaveDialog1", capture);
+            ChooseInDialog(form1, "N2Click", "OpenDialog1", capture);
+            runFor(500);
+            status = Save(form1, out.filePath(QStringLiteral("screenshot-reopened.png")));
+        }
+        if (status == 0) {
             form1.findChild<QPushButton*>(QStringLiteral("Button20"))->click();
             runFor(300);
             status = Save(formCalib, out.filePath(QStringLiteral("screenshot-calib.png")));

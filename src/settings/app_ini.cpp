@@ -57,6 +57,10 @@ QString DefaultCh2Measurements() {
     return QStringLiteral("frequency_hz,peak_to_peak_v,rms_v");
 }
 
+QString DefaultHistoryMeters() {
+    return QStringLiteral("ch1_voltage_v,ch2_voltage_v");
+}
+
 AppIni ReadAppIni(const QString& path) {
     // A file that cannot be read gives the defaults, as a missing one does.
     const IniDocument ini = IniDocument::Load(path).value_or(IniDocument());
@@ -90,6 +94,8 @@ AppIni ReadAppIni(const QString& path) {
     }
     out.ch1Measurements = ReadText(ini, kMain, "Ch1Measurements", DefaultCh1Measurements());
     out.ch2Measurements = ReadText(ini, kMain, "Ch2Measurements", DefaultCh2Measurements());
+    out.saveFolder = ReadText(ini, kMain, "SaveFolder", QString());
+    out.historyMeters = ReadText(ini, kMain, "HistoryMeters", DefaultHistoryMeters());
     p.Loaded = 1;
     return out;
 }
@@ -120,6 +126,8 @@ bool WriteAppIni(const QString& path, const AppIni& in) {
     ini.SetValue(kMain, "NoAnswerLimit", QString::number(in.noAnswerLimit));
     ini.SetValue(kMain, "Ch1Measurements", in.ch1Measurements);
     ini.SetValue(kMain, "Ch2Measurements", in.ch2Measurements);
+    ini.SetValue(kMain, "SaveFolder", in.saveFolder);
+    ini.SetValue(kMain, "HistoryMeters", in.historyMeters);
     // A file that already says all this is left as it is, byte for byte.
     return !ini.Modified() || ini.Save(path);
 }

@@ -47,11 +47,19 @@ struct AppIni {
     // commas.
     QString ch1Measurements;
     QString ch2Measurements;
+    // Main/SaveFolder: the folder "文件→保存" and "文件→打开" start in
+    // (empty: the dialog's own choice).
+    QString saveFolder;
+    // Main/HistoryMeters: the meters the meter history draws, by their
+    // column names, separated by commas.
+    QString historyMeters;
 };
 
 // What the measurement panel shows before the user picks.
 QString DefaultCh1Measurements();
 QString DefaultCh2Measurements();
+// What the meter history draws before the user picks.
+QString DefaultHistoryMeters();
 
 // The default text of Lua slot `slot` (1..16), for its command and its note.
 QString DefaultLuaSlot(int slot);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "capture.h"
+#include "capture_file/capture_file.h"
 #include "cli_process.h"
 #include "lossy_relay.h"
 
@@ -47,10 +48,11 @@ TEST(CliOverUdp, CaptureWithAnUnansweredBlockFailsAndWritesNoCsv) {
 TEST(CliOverUdp, CaptureGivenUpNamesTheUnansweredRequestOfEachTry) {
     Sim sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0)}));
-    // Replies 0 and 1 answer the set-up writes. Try 1: 2 the capture start,
-    // 3 the first CH1 block. Try 2: 4 the start, 5 and 6 CH1 blocks. Try 3:
-    // 7 the start. Try 4: 8 the start, 9..12 CH1, 13 the first CH2 block.
-    const LossyRelay relay(0, static_cast<quint16>(sim.UdpPort()), {3, 6, 7, 13});
+    // Try 1 loses the first CH1 block, try 2 the second, try 3 its capture
+    // start (the third write of 0x021C), try 4 the first CH2 block.
+    const LossyRelay relay(
+        0, static_cast<quint16>(sim.UdpPort()),
+        std::set<RequestNumber>{{0x2000, 1}, {0x2001, 1}, {0x021C, 3}, {0x4000, 1}});
     ASSERT_TRUE(relay.Running());
     const CliRun r = RunCli({QStringLiteral("--udp"), Udp(relay.Port()), QStringLiteral("capture"),
                              QStringLiteral("--count"), QStringLiteral("2")});
@@ -114,25 +116,21 @@ struct CsvCapture {
 };
 
 CsvCapture ReadCsv(const QString& path) {
-    QFile f(path);
     CsvCapture c;
-    if (!f.open(QIODevice::ReadOnly)) {
+    const vantrel::capture_file::ReadResult file = vantrel::capture_file::ReadCaptureFile(path);
+    if (!file.capture) {
         return c;
     }
-    f.readLine();  // the header
-    std::vector<float> channels[2];
-    while (!f.atEnd()) {
-        const QList<QByteArray> cells = f.readLine().trimmed().split(',');
-        for (int i = 1; i < cells.size() && i <= 2; ++i) {
-            const float v = cells[i].toFloat();
+    const std::vector<float>* channels[] = {&file.capture->ch1, &file.capture->ch2};
+    for (const auto* samples : channels) {
+        for (const float v : *samples) {
             c.stamps.insert(vantrel::sim::CaptureEngine::StampOf(v));
-            channels[i - 1].push_back(v);
         }
     }
     std::set<std::vector<float>> blocks;
-    for (const auto& samples : channels) {
-        for (std::size_t b = 0; b + 256 <= samples.size(); b += 256) {
-            const auto first = samples.begin() + static_cast<std::ptrdiff_t>(b);
+    for (const auto* samples : channels) {
+        for (std::size_t b = 0; b + 256 <= samples->size(); b += 256) {
+            const auto first = samples->begin() + static_cast<std::ptrdiff_t>(b);
             c.repeatedBlock = !blocks.emplace(first, first + 256).second || c.repeatedBlock;
         }
     }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "capture_file/capture_file.h"
 #include "cli_process.h"
 #include "lossy_relay.h"
 
@@ -102,18 +103,15 @@ Ch1 CaptureCh1(const Target& target, const QString& csv) {
                                  QStringLiteral("100K"), QStringLiteral("--csv"), csv});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     Ch1 ch1;
-    QFile f(csv);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no CSV written";
+    const vantrel::capture_file::ReadResult file = vantrel::capture_file::ReadCaptureFile(csv);
+    if (!file.capture) {
+        ADD_FAILURE() << "no capture file written: " << file.error.toStdString();
         return ch1;
     }
-    f.readLine();  // the header
-    while (!f.atEnd()) {
-        const QList<QByteArray> cells = f.readLine().trimmed().split(',');
-        if (cells.size() == 3) {
-            ch1.timeUs.push_back(cells[0].toDouble());
-            ch1.volts.push_back(cells[1].toDouble());
-        }
+    const double rate = file.capture->header.sampleRateHz;
+    for (std::size_t i = 0; i < file.capture->ch1.size(); ++i) {
+        ch1.timeUs.push_back(1e6 * static_cast<double>(i) / rate);
+        ch1.volts.push_back(file.capture->ch1[i]);
     }
     EXPECT_EQ(ch1.volts.size(), 4096U);
     return ch1;

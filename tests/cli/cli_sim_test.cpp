@@ -132,18 +132,32 @@ void CheckCapture(const QString& where, const QString& target) {
     ASSERT_TRUE(rate.hasMatch()) << lines[1].toStdString();
     EXPECT_GT(rate.captured(1).toDouble(), 0.0);
 
+    // The file is a capture file the window can open, and a plain CSV to a
+    // reader that skips the "#" lines.
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList rows =
-        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("# format: vantrel-capture 1\n"));
+    EXPECT_TRUE(text.contains("\n# sample_rate_hz: 500000\n# depth: 2048\n"));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\n# captured_utc: \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z\n"))
+            .match(QString::fromLatin1(text))
+            .hasMatch());
+    QStringList rows;
+    for (const QString& line :
+         QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1Char('#'))) {
+            rows << line;
+        }
+    }
     ASSERT_EQ(rows.size(), 1 + 2048);
-    EXPECT_EQ(rows[0], QStringLiteral("time_us,ch1,ch2"));
+    EXPECT_EQ(rows[0], QStringLiteral("time_s,ch1_v,ch2_v"));
     bool varies = false;
     for (int i = 1; i < rows.size(); ++i) {
         const QStringList cells = rows[i].split(QLatin1Char(','));
         ASSERT_EQ(cells.size(), 3) << i;
         // 500 kHz: one sample every 2 us.
-        EXPECT_DOUBLE_EQ(cells[0].toDouble(), 2.0 * (i - 1)) << i;
+        EXPECT_DOUBLE_EQ(cells[0].toDouble(), 2e-6 * (i - 1)) << i;
         bool ok1 = false;
         bool ok2 = false;
         cells[1].toFloat(&ok1);
@@ -617,7 +631,7 @@ TEST(CliHelp, GeneralAndPerCommandHelpExitZero) {
     }
     r = RunCli({QStringLiteral("help"), QStringLiteral("capture")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("time_us,ch1,ch2")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("time_s,ch1_v,ch2_v")));
     // A capture given up is fetched again (CliSpoiledReply shows it): the
     // help must not promise the end of the run.
     EXPECT_TRUE(r.out.contains(QStringLiteral("is fetched again, up to four tries in a\nrow.")))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <thread>
@@ -29,11 +30,31 @@ enum class ReplyFault {
     Altered,         // the last byte before the CRC changed, the CRC made good again
 };
 
+// The reply to the n-th request (from 1) for a register: named so, a fault
+// stays on the request it is meant for whatever else the link sends first.
+struct RequestNumber {
+    std::uint16_t reg;
+    int nth;
+    bool operator<(const RequestNumber& o) const {
+        return reg != o.reg ? reg < o.reg : nth < o.nth;
+    }
+};
+
 // A loopback relay between the command line and the simulator that spoils
 // the replies it is told to, as a hostile network would. Replies are
-// numbered from 0 in the order the simulator sent them.
+// numbered from 0 in the order the simulator sent them, or named by the
+// request they answer.
 class LossyRelay {
   public:
+    // Drops the replies to these requests.
+    LossyRelay(quint16 listenPort, quint16 simPort, std::set<RequestNumber> drop)
+        : dropByRequest_(std::move(drop)), simPort_(simPort) {
+        client_ = Bound(listenPort);
+        upstream_ = Bound(0);
+        if (client_ >= 0 && upstream_ >= 0) {
+            thread_ = std::thread([this] { Relay(); });
+        }
+    }
     LossyRelay(quint16 listenPort, quint16 simPort, std::set<int> drop)
         : LossyRelay(listenPort, simPort, Drops(drop)) {}
     LossyRelay(quint16 listenPort, quint16 simPort, std::map<int, ReplyFault> faults)
@@ -98,7 +119,9 @@ class LossyRelay {
         bool haveClient = false;
         int replies = 0;
         char buffer[65536];
-        std::vector<char> held;  // a copy waiting for the next request
+        std::vector<char> held;                   // a copy waiting for the next request
+        std::map<std::uint16_t, int> requestsOf;  // requests seen per register
+        RequestNumber lastRequest{0, 0};
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!stop_.load() && std::chrono::steady_clock::now() < end) {
             pollfd fds[2] = {{client_, POLLIN, 0}, {upstream_, POLLIN, 0}};
@@ -110,6 +133,12 @@ class LossyRelay {
                 const ssize_t n = ::recvfrom(client_, buffer, sizeof buffer, 0,
                                              reinterpret_cast<sockaddr*>(&cli), &len);
                 haveClient = haveClient || n >= 0;
+                if (n >= 4) {
+                    const auto reg =
+                        static_cast<std::uint16_t>((static_cast<std::uint8_t>(buffer[2]) << 8) |
+                                                   static_cast<std::uint8_t>(buffer[3]));
+                    lastRequest = RequestNumber{reg, ++requestsOf[reg]};
+                }
                 if (n > 0) {
                     ::sendto(upstream_, buffer, static_cast<std::size_t>(n), 0,
                              reinterpret_cast<const sockaddr*>(&sim), sizeof sim);
@@ -125,6 +154,12 @@ class LossyRelay {
                     continue;
                 }
                 const auto size = static_cast<std::size_t>(n);
+                if (dropByRequest_.count(lastRequest) != 0) {
+                    dropByRequest_.erase(lastRequest);
+                    spoiled_.fetch_add(1);
+                    ++replies;
+                    continue;
+                }
                 const auto fault = faults_.find(replies++);
                 if (fault == faults_.end()) {
                     ToClient(cli, buffer, size);
@@ -162,6 +197,7 @@ class LossyRelay {
     }
 
     std::map<int, ReplyFault> faults_;
+    std::set<RequestNumber> dropByRequest_;
     quint16 simPort_;
     int client_ = -1;
     int upstream_ = -1;

@@ -47,6 +47,8 @@ QByteArray HandWritten() {
         "NoAnswerLimit=8",
         "Ch1Measurements=rms_v, frequency_hz",
         "Ch2Measurements=",
+        "SaveFolder=C:\\captures",
+        "HistoryMeters=ch1_voltage_v, tvcc_current_ma",
         "",
         "[Lua]",
         "FileName1=C:\\new\\test.lua",
@@ -84,6 +86,8 @@ void ExpectSame(const AppIni& a, const AppIni& b) {
     EXPECT_EQ(a.noAnswerLimit, b.noAnswerLimit);
     EXPECT_EQ(a.ch1Measurements, b.ch1Measurements);
     EXPECT_EQ(a.ch2Measurements, b.ch2Measurements);
+    EXPECT_EQ(a.saveFolder, b.saveFolder);
+    EXPECT_EQ(a.historyMeters, b.historyMeters);
 }
 
 class HandWrittenIni : public ::testing::Test {
@@ -121,6 +125,8 @@ TEST_F(HandWrittenIni, ReadsVerbatimAndIsWrittenBackByteForByte) {
     EXPECT_EQ(ini.luaNote[2], QString());
     EXPECT_EQ(ini.listenPort, 7777);
     EXPECT_EQ(ini.noAnswerLimit, 8);
+    EXPECT_EQ(ini.saveFolder, QStringLiteral("C:\\captures"));
+    EXPECT_EQ(ini.historyMeters, QStringLiteral("ch1_voltage_v, tvcc_current_ma"));
 
     ASSERT_TRUE(WriteAppIni(Path(), ini));
     EXPECT_EQ(Bytes(), HandWritten());
@@ -163,10 +169,10 @@ TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
                 line.left(line.contains('=') ? line.indexOf('=') : line.size()).toStdString());
         }
     }
-    std::vector<std::string> expected = {"[Main]",          "CommInterface", "IPAddr",
-                                         "UDPPort",         "SerialPortNo",  "BroadcastAddr",
-                                         "SerialPortPath",  "NoAnswerLimit", "Ch1Measurements",
-                                         "Ch2Measurements", "[Lua]",         "FileName1"};
+    std::vector<std::string> expected = {
+        "[Main]",        "CommInterface",  "IPAddr",        "UDPPort",         "SerialPortNo",
+        "BroadcastAddr", "SerialPortPath", "NoAnswerLimit", "Ch1Measurements", "Ch2Measurements",
+        "SaveFolder",    "HistoryMeters",  "[Lua]",         "FileName1"};
     for (const char* prefix : {"LuaCmd", "LuaNote"}) {
         for (int n = 1; n <= kLuaSlots; ++n) {
             expected.push_back(prefix + std::to_string(n));

@@ -78,7 +78,8 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     QCOMPARE(ini.value(QStringLiteral("Main/NoAnswerLimit")).toInt(), 5);
     keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath")
          << QStringLiteral("Lua/ListenPort") << QStringLiteral("Main/NoAnswerLimit")
-         << QStringLiteral("Main/Ch1Measurements") << QStringLiteral("Main/Ch2Measurements");
+         << QStringLiteral("Main/Ch1Measurements") << QStringLiteral("Main/Ch2Measurements")
+         << QStringLiteral("Main/SaveFolder") << QStringLiteral("Main/HistoryMeters");
     QStringList written = ini.allKeys();
     written.sort();
     keys.sort();

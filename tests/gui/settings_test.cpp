@@ -44,6 +44,8 @@ TEST_F(AppIniTest, MissingFileGivesEveryDefault) {
     }
     EXPECT_EQ(ini.broadcastAddr, QStringLiteral("255.255.255.255"));
     EXPECT_TRUE(ini.serialPortPath.isEmpty());
+    EXPECT_TRUE(ini.saveFolder.isEmpty());
+    EXPECT_EQ(ini.historyMeters, QStringLiteral("ch1_voltage_v,ch2_voltage_v"));
     EXPECT_FALSE(QFile::exists(Path()));
 }
 
@@ -100,12 +102,13 @@ TEST_F(AppIniTest, WritesEveryKeyAndKeepsKeysOfOthers) {
     WriteAppIni(Path(), ReadAppIni(Path()));
     const QSettings ini(Path(), QSettings::IniFormat);
     QStringList expected = {
-        QStringLiteral("Main/CommInterface"),  QStringLiteral("Main/IPAddr"),
-        QStringLiteral("Main/UDPPort"),        QStringLiteral("Main/SerialPortNo"),
-        QStringLiteral("Lua/FileName1"),       QStringLiteral("Main/BroadcastAddr"),
-        QStringLiteral("Main/SerialPortPath"), QStringLiteral("Lua/ListenPort"),
-        QStringLiteral("Main/NoAnswerLimit"),  QStringLiteral("Main/Ch1Measurements"),
-        QStringLiteral("Main/Ch2Measurements")};
+        QStringLiteral("Main/CommInterface"),   QStringLiteral("Main/IPAddr"),
+        QStringLiteral("Main/UDPPort"),         QStringLiteral("Main/SerialPortNo"),
+        QStringLiteral("Lua/FileName1"),        QStringLiteral("Main/BroadcastAddr"),
+        QStringLiteral("Main/SerialPortPath"),  QStringLiteral("Lua/ListenPort"),
+        QStringLiteral("Main/NoAnswerLimit"),   QStringLiteral("Main/Ch1Measurements"),
+        QStringLiteral("Main/Ch2Measurements"), QStringLiteral("Main/SaveFolder"),
+        QStringLiteral("Main/HistoryMeters")};
     for (int n = 1; n <= kLuaSlots; ++n) {
         expected << QStringLiteral("Lua/LuaCmd%1").arg(n) << QStringLiteral("Lua/LuaNote%1").arg(n);
     }

@@ -31,6 +31,8 @@ QByteArray HandWritten() {
                             "NoAnswerLimit=5",
                             "Ch1Measurements=rms_v,frequency_hz",
                             "Ch2Measurements=",
+                            "SaveFolder=",
+                            "HistoryMeters=ch1_voltage_v,ch2_voltage_v",
                             "[Lua]",
                             "FileName1=C:\\new\\test.lua",
                             "LuaCmd1=print(\"hello\")",
