@@ -4,33 +4,23 @@
 #include <qcustomplot.h>
 
 #include "chart_zoom.h"
+#include "pages/chart_style.h"
 #include "pages/scope_page.h"
 #include "ui_Unitmain.h"
 
 namespace {
 
-const QColor kCh1Colour(1, 234, 248);
-const QColor kCh2Colour(254, 252, 5);
-const QColor kChartBackground(66, 55, 49);
-const QColor kGridColour(155, 155, 155);
-const QColor kBottomAxisColour(220, 220, 220);
+using chart_style::kCh1Colour;
+using chart_style::kCh2Colour;
+using chart_style::StyleAxis;
+const QColor& kChartBackground = chart_style::kBackground;
+const QColor& kBottomAxisColour = chart_style::kNeutralAxisColour;
 
 constexpr int kDemoPoints = 1024;
 constexpr int kLogicPoints = 4096;
 constexpr int kLogicTraces = 14;
 constexpr double kBottomStart = -100;
 constexpr double kBottomEnd = 1200;
-
-void StyleAxis(QCPAxis* axis, const QColor& colour) {
-    axis->setBasePen(QPen(colour));
-    axis->setTickPen(QPen(colour));
-    axis->setSubTickPen(QPen(colour));
-    axis->setTickLabelColor(colour);
-    axis->setLabelColor(colour);
-    const QPen grid(kGridColour, 0, Qt::DotLine);
-    axis->grid()->setPen(grid);
-    axis->grid()->setZeroLinePen(grid);
-}
 
 void StyleChart(QCustomPlot* chart) {
     // The values under the pointer are shown without a button pressed.

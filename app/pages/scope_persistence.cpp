@@ -5,10 +5,12 @@
 
 #include <qcustomplot.h>
 
+#include "pages/chart_style.h"
+
 namespace {
 
-const QColor kCh1Colour(1, 234, 248);
-const QColor kCh2Colour(254, 252, 5);
+using chart_style::kCh1Colour;
+using chart_style::kCh2Colour;
 const char* const kLayer = "persistence";
 
 }  // namespace

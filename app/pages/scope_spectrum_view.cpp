@@ -8,16 +8,16 @@
 
 #include <qcustomplot.h>
 
+#include "pages/chart_style.h"
 #include "pages/scope_measure_panel.h"
 
 namespace scope = vantrel::scope;
 
 namespace {
 
-const QColor kCh1Colour(1, 234, 248);
-const QColor kCh2Colour(254, 252, 5);
-const QColor kBackground(66, 55, 49);
-const QColor kAxisColour(220, 220, 220);
+using chart_style::kBackground;
+using chart_style::kCh1Colour;
+using chart_style::kCh2Colour;
 
 QString Figure(const char* name, const scope::SpectralValue& v, const char* unit) {
     const QString value =
@@ -71,12 +71,7 @@ ScopeSpectrumView::ScopeSpectrumView(QWidget& parent) {
     chart_->axisRect()->setBackground(kBackground);
     chart_->setNotAntialiasedElements(QCP::aeAll);
     for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) {
-        axis->setBasePen(QPen(kAxisColour));
-        axis->setTickPen(QPen(kAxisColour));
-        axis->setSubTickPen(QPen(kAxisColour));
-        axis->setTickLabelColor(kAxisColour);
-        axis->setLabelColor(kAxisColour);
-        axis->grid()->setPen(QPen(QColor(155, 155, 155), 0, Qt::DotLine));
+        chart_style::StyleAxis(axis, chart_style::kNeutralAxisColour);
     }
     chart_->xAxis->setLabel(QStringLiteral("(Hz)"));
     graphs_[0] = chart_->addGraph();

@@ -6,21 +6,15 @@
 
 #include <qcustomplot.h>
 
+#include "pages/chart_style.h"
+
 namespace {
 
-const QColor kCh1Colour(1, 234, 248);
-const QColor kCh2Colour(254, 252, 5);
-const QColor kBackground(66, 55, 49);
-const QColor kTrace(120, 255, 120);
-
-void StyleAxis(QCPAxis* axis, const QColor& colour) {
-    axis->setBasePen(QPen(colour));
-    axis->setTickPen(QPen(colour));
-    axis->setSubTickPen(QPen(colour));
-    axis->setTickLabelColor(colour);
-    axis->setLabelColor(colour);
-    axis->grid()->setPen(QPen(QColor(155, 155, 155), 0, Qt::DotLine));
-}
+using chart_style::kBackground;
+using chart_style::kCh1Colour;
+using chart_style::kCh2Colour;
+using chart_style::StyleAxis;
+const QColor kTrace(120, 255, 120);  // neither channel's: the pair
 
 }  // namespace
 
