@@ -10,12 +10,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
 #include "capture_file/capture_file.h"
 #include "sim/sim_process.h"
+#include "support/folder_files.h"
 
 namespace {
 
@@ -23,21 +23,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using vantrel::sim::test::SimProcess;
 using vantrel::sim::test::TempDir;
-
-QStringList FilesUnder(const QString& folder, const QString& pattern) {
-    QStringList files;
-    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << it.next();
-    }
-    files.sort();
-    return files;
-}
-
-QByteArray Contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QProcess* StartRecording(QProcess& cli, const QStringList& target, const QString& folder) {
     cli.setProcessChannelMode(QProcess::SeparateChannels);

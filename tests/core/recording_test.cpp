@@ -7,13 +7,13 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "capture_file/capture_file.h"
 #include "recording/recorder.h"
 #include "recording/safe_file.h"
+#include "support/folder_files.h"
 
 namespace vantrel::recording {
 namespace {
@@ -47,21 +47,6 @@ capture_file::CaptureHeader Header() {
     capture_file::CaptureHeader h;
     h.sampleRateHz = 1000000;
     return h;
-}
-
-QStringList FilesUnder(const QString& folder, const QString& pattern) {
-    QStringList files;
-    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << it.next();
-    }
-    files.sort();
-    return files;
-}
-
-QByteArray Contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The rows of a meter log (lines that are not comments, after the column line).

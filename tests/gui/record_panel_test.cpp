@@ -3,27 +3,13 @@
 // before it is handed back, readings and a lost port go to the meter log,
 // and the line beside the button says what is being recorded.
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 
 #include "capture_file/capture_file.h"
+#include "support/folder_files.h"
 #include "support/program_fixture.h"
-
-namespace {
-
-QStringList FilesUnder(const QString& folder, const QString& pattern) {
-    QStringList files;
-    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << it.next();
-    }
-    files.sort();
-    return files;
-}
-
-}  // namespace
 
 class RecordPanelTest : public QObject {
     Q_OBJECT
