@@ -18,6 +18,7 @@
 
 #include "cli_process.h"
 #include "link/modbus_frame.h"
+#include "loopback_udp.h"
 
 namespace {
 
@@ -53,31 +54,13 @@ Bytes Junk(int n, const Bytes& reply) {
     }
 }
 
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-int Bound(quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in a = Loopback(port);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A loopback relay between the command line and the simulator that sends a
 // junk datagram just before and another just after every `period`-th reply.
 class JunkRelay {
   public:
     JunkRelay(quint16 simPort, int period) : simPort_(simPort), period_(period) {
-        client_ = Bound(0);
-        upstream_ = Bound(0);
+        client_ = BoundLoopback(0);
+        upstream_ = BoundLoopback(0);
         if (client_ >= 0 && upstream_ >= 0) {
             thread_ = std::thread([this] { Relay(); });
         }
@@ -97,14 +80,7 @@ class JunkRelay {
     JunkRelay& operator=(const JunkRelay&) = delete;
 
     bool Running() const { return thread_.joinable(); }
-    quint16 Port() const {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        if (::getsockname(client_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            return 0;
-        }
-        return ntohs(a.sin_port);
-    }
+    quint16 Port() const { return BoundPort(client_); }
     int JunkSent() const { return junk_.load(); }
 
   private:

@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include "link/modbus_frame.h"
+#include "loopback_udp.h"
 
 namespace vantrel::cli_test {
 
@@ -49,8 +50,8 @@ class LossyRelay {
     // Drops the replies to these requests.
     LossyRelay(quint16 listenPort, quint16 simPort, std::set<RequestNumber> drop)
         : dropByRequest_(std::move(drop)), simPort_(simPort) {
-        client_ = Bound(listenPort);
-        upstream_ = Bound(0);
+        client_ = BoundLoopback(listenPort);
+        upstream_ = BoundLoopback(0);
         if (client_ >= 0 && upstream_ >= 0) {
             thread_ = std::thread([this] { Relay(); });
         }
@@ -59,8 +60,8 @@ class LossyRelay {
         : LossyRelay(listenPort, simPort, Drops(drop)) {}
     LossyRelay(quint16 listenPort, quint16 simPort, std::map<int, ReplyFault> faults)
         : faults_(std::move(faults)), simPort_(simPort) {
-        client_ = Bound(listenPort);
-        upstream_ = Bound(0);
+        client_ = BoundLoopback(listenPort);
+        upstream_ = BoundLoopback(0);
         if (client_ >= 0 && upstream_ >= 0) {
             thread_ = std::thread([this] { Relay(); });
         }
@@ -78,14 +79,7 @@ class LossyRelay {
     }
     bool Running() const { return thread_.joinable(); }
     // The port the command line sends to: the one it took for `listenPort` 0.
-    quint16 Port() const {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        if (client_ < 0 || ::getsockname(client_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            return 0;
-        }
-        return ntohs(a.sin_port);
-    }
+    quint16 Port() const { return BoundPort(client_); }
     // Replies dropped or otherwise spoiled so far.
     int Dropped() const { return spoiled_.load(); }
 
@@ -96,22 +90,6 @@ class LossyRelay {
             faults[r] = ReplyFault::Drop;
         }
         return faults;
-    }
-    static sockaddr_in Loopback(quint16 port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
-    static int Bound(quint16 port) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const sockaddr_in a = Loopback(port);
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
     }
     void Relay() {
         const sockaddr_in sim = Loopback(simPort_);
