@@ -14,7 +14,7 @@ packages=(
   xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat iproute2
   fonts-wqy-microhei
   clang libclang-rt-14-dev
-  help2man desktop-file-utils appstream
+  help2man man-db desktop-file-utils appstream
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #include "recording/recorder.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDateTime>
 #include <QDir>
-#include <QStorageInfo>
 
 namespace vantrel::recording {
 namespace {
@@ -82,8 +84,12 @@ bool Recorder::RoomFor(qint64 bytes) {
     const WallTime now = clock_.Now();
     if (!freeCheckedAt_ || now - *freeCheckedAt_ >= kFreeCheckInterval) {
         freeCheckedAt_ = now;
-        QStorageInfo disk(options_.folder);
-        freeBytes_ = disk.isValid() ? disk.bytesAvailable() : -1;
+        // Asked of the folder itself: a mount table that does not show the
+        // folder's file system (as in a chroot) must not hide a full disk.
+        std::error_code error;
+        const std::filesystem::space_info disk =
+            std::filesystem::space(std::filesystem::path(options_.folder.toStdU16String()), error);
+        freeBytes_ = error ? -1 : static_cast<qint64>(disk.available);
     }
     if (freeBytes_ >= 0 && freeBytes_ - bytes < options_.keepFree) {
         StopWith(QStringLiteral("recording stopped: the disk is full (%1 MB free in %2)")
