@@ -21,27 +21,9 @@ if [ ! -x "$root/bin/bash" ]; then
 fi
 rm -f "$root/etc/hosts"
 
-mounted=()
-# shellcheck disable=SC2317  # run by the EXIT trap
-unmount_all() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -R -l "${mounted[i]}" 2>/dev/null || true; done
-}
-trap unmount_all EXIT
-mount_into() {  # TARGET MOUNT-ARGUMENTS...
-  local target=$root$1
-  shift
-  mkdir -p "$target"
-  mount "$@" "$target"
-  mounted+=("$target")
-}
-mount_into /proc -t proc proc
-mount_into /sys -t sysfs sys
-# The machine's devices (the pseudo-terminals among them), with nothing the
-# chroot does to them carried back.
-mount_into /dev --rbind /dev
-mount --make-rslave "$root/dev"
-mount_into /run -t tmpfs tmpfs
+# shellcheck source=scripts/chroot-mounts.sh
+source scripts/chroot-mounts.sh
+chroot_mount_system
 
 work=/build/vantrel
 rm -rf "$root$work"

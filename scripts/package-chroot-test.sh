@@ -26,26 +26,10 @@ if [ ! -x "$root/bin/bash" ]; then
   debootstrap --variant=minbase bookworm "$root" "$mirror"
 fi
 
-mounted=()
-# shellcheck disable=SC2317  # run by the EXIT trap
-unmount_all() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -R -l "${mounted[i]}" 2>/dev/null || true; done
-}
-trap unmount_all EXIT
-mount_into() {  # TARGET MOUNT-ARGUMENTS...
-  local target=$root$1
-  shift
-  mkdir -p "$target"
-  mount "$@" "$target"
-  mounted+=("$target")
-}
-mount_into /proc -t proc proc
-mount_into /sys -t sysfs sys
-mount_into /dev --rbind /dev
-mount --make-rslave "$root/dev"
-mount_into /run -t tmpfs tmpfs
-mount_into /tmp -t tmpfs tmpfs
+# shellcheck source=scripts/chroot-mounts.sh
+source scripts/chroot-mounts.sh
+chroot_mount_system
+chroot_mount /tmp -t tmpfs tmpfs
 
 cp "$deb" "$root/tmp/"
 clean_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
