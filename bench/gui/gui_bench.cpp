@@ -158,26 +158,43 @@ struct LiveFigures {
     double idleCpuPercent;
 };
 
+// An app.ini in `dir` for the network interface to 127.0.0.1; its path.
+QString NetworkIni(const QTemporaryDir& dir) {
+    const QString ini = dir.filePath(QStringLiteral("app.ini"));
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Main/CommInterface"), 0);
+    s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
+    return ini;
+}
+
+// The three windows as the program builds them, shown, talking to a
+// virtual instrument on `port` at the depth of `depthIndex`.
+struct ProgramAgainstSim {
+    ProgramAgainstSim(quint16 port, int depthIndex)
+        : sim(QStringLiteral(VANTREL_SIM_PATH), port),
+          form1(link, NetworkIni(dir)),
+          formCalib(link, form1),
+          formTcp(link, form1, formCalib) {
+        form1.SetCalibForm(&formCalib);
+        form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(QString::number(port));
+        form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))
+            ->setCurrentIndex(depthIndex);
+        form1.show();
+    }
+
+    const vantrel::bench::SimProcess sim;
+    QTemporaryDir dir;
+    TLinkShared link;
+    TForm1 form1;
+    TFormCalib formCalib;
+    TFormTcp formTcp;
+};
+
 // `views`: the spectrum tab open and persistence on, beside the measurements
 // every capture gets.
 LiveFigures MeasureLive(int seconds, bool views) {
-    const vantrel::bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), kSimPort);
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 0);
-        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
-    }
-    TLinkShared link;
-    TForm1 form1(link, ini);
-    TFormCalib formCalib(link, form1);
-    form1.SetCalibForm(&formCalib);
-    TFormTcp formTcp(link, form1, formCalib);
-    form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))->setText(QString::number(kSimPort));
-    form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))
-        ->setCurrentIndex(kDepthIndex16K);
-    form1.show();
+    ProgramAgainstSim program(kSimPort, kDepthIndex16K);
+    TForm1& form1 = program.form1;
     if (views) {
         auto* tabs = form1.findChild<QTabWidget*>(QStringLiteral("ChartViews"));
         tabs->setCurrentWidget(form1.findChild<QWidget*>(QStringLiteral("TabSpectrum")));
@@ -243,23 +260,8 @@ struct DesktopFigures {
 // The whole program as it starts, against the virtual instrument, with
 // automatic refresh on at the depth of `depthIndex` and the default 1M.
 DesktopFigures MeasureDesktop(int depthIndex, int seconds) {
-    const vantrel::bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), kDesktopSimPort);
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("app.ini"));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Main/CommInterface"), 0);
-        s.setValue(QStringLiteral("Main/IPAddr"), QStringLiteral("127.0.0.1"));
-    }
-    TLinkShared link;
-    TForm1 form1(link, ini);
-    TFormCalib formCalib(link, form1);
-    form1.SetCalibForm(&formCalib);
-    TFormTcp formTcp(link, form1, formCalib);
-    form1.findChild<QLineEdit*>(QStringLiteral("EditScanPort"))
-        ->setText(QString::number(kDesktopSimPort));
-    form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(depthIndex);
-    form1.show();
+    ProgramAgainstSim program(kDesktopSimPort, depthIndex);
+    TForm1& form1 = program.form1;
     ShownCounter counter(form1, *form1.findChild<QCustomPlot*>(QStringLiteral("Chart1")));
     form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"))->setChecked(true);
     ExecFor(1000);
