@@ -43,19 +43,6 @@ class Events final : public LinkEvents {
     bool serialOpen_ = false;
 };
 
-template <typename P>
-bool WaitFor(P&& done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 // Rising edges through `level`, with hysteresis against the noise.
 int RisingEdges(const float* v, int n, float level, float band) {
     int edges = 0;

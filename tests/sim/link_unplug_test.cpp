@@ -68,19 +68,6 @@ class Events final : public LinkEvents {
     int captures_ = 0;
 };
 
-template <typename P>
-bool WaitFor(P&& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 struct PulledCable : ::testing::Test {
     PulledCable()
         : sim({"--udp", "127.0.0.1:0", "--serial-link", dir.Path("tty"), "--unplug-ms", "1500"}) {}
