@@ -3,12 +3,12 @@
 #include <QPushButton>
 
 #include "Unitmain.h"
-#include "link/fan_out_events.h"
 #include "log_box.h"
 #include "pages/calib_input_page.h"
 #include "pages/calib_log_panel.h"
 #include "pages/calib_output_page.h"
 #include "pages/calib_reset_page.h"
+#include "reports/fan_out_events.h"
 #include "ui_Unitcalib.h"
 #include "window_place.h"
 

@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include "Unitcalib.h"
-#include "link/fan_out_events.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/connection_status.h"
@@ -22,6 +21,7 @@
 #include "pages/system_page.h"
 #include "pages/upgrade_page.h"
 #include "registers/register_map.h"
+#include "reports/fan_out_events.h"
 #include "ui_Unitmain.h"
 #include "window_place.h"
 

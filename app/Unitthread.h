@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
-#include "link/fan_out_events.h"
 #include "link/link_thread.h"
-#include "link/main_thread_events.h"
 #include "link_shared.h"
+#include "reports/fan_out_events.h"
+#include "reports/main_thread_events.h"
 
 class TForm1;
 class TFormCalib;

@@ -3,9 +3,9 @@
 // and lives until the last one is gone.
 #pragma once
 
-#include "link/capture_hand_over.h"
-#include "link/host_address.h"
-#include "link/link_inbox.h"
+#include "sequencer/capture_hand_over.h"
+#include "sequencer/link_inbox.h"
+#include "transport/host_address.h"
 #include "upgrade/upgrade_extension.h"
 
 struct TLinkShared {

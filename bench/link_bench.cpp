@@ -29,11 +29,11 @@
 #include <QRegularExpression>
 
 #include "bench/sim_process.h"
-#include "link/link_events.h"
+#include "frame/modbus_frame.h"
 #include "link/link_thread.h"
-#include "link/modbus_frame.h"
-#include "link/sequencer.h"
 #include "registers/register_map.h"
+#include "reports/link_events.h"
+#include "sequencer/sequencer.h"
 
 namespace {
 

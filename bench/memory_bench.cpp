@@ -20,9 +20,9 @@
 #include <QCoreApplication>
 
 #include "bench/sim_process.h"
-#include "link/link_events.h"
 #include "link/link_thread.h"
 #include "registers/register_map.h"
+#include "reports/link_events.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "link/link_events.h"
+#include "frame/modbus_frame.h"
 #include "link/link_thread.h"
-#include "link/modbus_frame.h"
 #include "registers/register_map.h"
+#include "reports/link_events.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/upgrade_extension.h"
 

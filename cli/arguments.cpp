@@ -1,7 +1,7 @@
 #include "arguments.h"
 
-#include "link/host_address.h"
 #include "registers/register_map.h"
+#include "transport/host_address.h"
 
 namespace vantrel::cli {
 namespace {

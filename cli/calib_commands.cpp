@@ -8,7 +8,7 @@
 #include "calib/calib_table.h"
 #include "command_helpers.h"
 #include "commands.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::cli {
 namespace {

@@ -13,11 +13,11 @@
 
 #include "capture_file/capture_file.h"
 #include "commands.h"
-#include "link/sequencer.h"
 #include "measure_output.h"
 #include "record_option.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
+#include "sequencer/sequencer.h"
 #include "stop_signals.h"
 
 namespace vantrel::cli {

@@ -6,8 +6,8 @@
 
 #include "calib/calib_readout.h"
 #include "command_helpers.h"
+#include "frame/modbus_frame.h"
 #include "help_text.h"
-#include "link/modbus_frame.h"
 #include "outputs/clock_write.h"
 #include "registers/register_map.h"
 #include "scope/wave_buffers.h"

@@ -20,11 +20,11 @@
 #include "arguments.h"
 #include "calib/calib_block.h"
 #include "discovery/device_record.h"
-#include "link/fan_out_events.h"
-#include "link/link_events.h"
 #include "link/link_thread.h"
 #include "output.h"
 #include "readings/live_readings.h"
+#include "reports/fan_out_events.h"
+#include "reports/link_events.h"
 #include "scope/measurements.h"
 
 class QAbstractEventDispatcher;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 
 namespace vantrel::sim {

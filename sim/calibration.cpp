@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "frame/modbus_frame.h"
 #include "frontend.h"
-#include "link/modbus_frame.h"
 
 namespace vantrel::sim {
 namespace {

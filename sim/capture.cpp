@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::sim {
 namespace {

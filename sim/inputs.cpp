@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 
 namespace vantrel::sim {

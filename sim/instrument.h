@@ -18,10 +18,10 @@
 
 #include "boot_loader.h"
 #include "calib_store.h"
+#include "frame/modbus_frame.h"
 #include "frontend.h"
 #include "gpio_lines.h"
 #include "inputs.h"
-#include "link/modbus_frame.h"
 #include "lua_transfer.h"
 #include "outputs.h"
 #include "peer.h"

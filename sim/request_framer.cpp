@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 
 namespace vantrel::sim {

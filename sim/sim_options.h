@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analog.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "rng.h"
 
 namespace vantrel::sim {

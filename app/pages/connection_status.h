@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "link/link_events.h"
+#include "reports/link_events.h"
 
 class QLabel;
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "link_shared.h"
 #include "lua/lua_command.h"
 #include "lua/lua_file.h"

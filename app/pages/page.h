@@ -15,7 +15,7 @@
 //    each a one-line forward to the page.
 #pragma once
 
-#include "link/link_events.h"
+#include "reports/link_events.h"
 
 class QWidget;
 struct TLinkShared;

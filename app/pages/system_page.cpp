@@ -1,13 +1,13 @@
 #include "pages/system_page.h"
 
-#include "link/host_address.h"
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
 #include "serial_dialog.h"
 #include "settings/app_ini.h"
 #include "settings/serial_port.h"
+#include "transport/host_address.h"
 #include "ui_Unitmain.h"
 
 namespace settings = vantrel::settings;

@@ -43,7 +43,7 @@
 #include "Unitmain.h"
 #include "Unitthread.h"
 #include "bench/sim_process.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 #include "scope/wave_buffers.h"
 

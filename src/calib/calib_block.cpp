@@ -1,6 +1,6 @@
 #include "calib/calib_block.h"
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::calib {
 namespace {

@@ -1,7 +1,7 @@
 #include "calib/input_points.h"
 
 #include "calib/calib_text.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::calib {
 

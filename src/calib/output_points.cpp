@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "calib/calib_text.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::calib {
 namespace {

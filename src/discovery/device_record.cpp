@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::discovery {
 

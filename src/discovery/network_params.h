@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::discovery {
 

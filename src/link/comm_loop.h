@@ -9,20 +9,20 @@
 #include <memory>
 #include <optional>
 
+#include "frame/at_once_frame.h"
 #include "link/answer_watch.h"
-#include "link/at_once_frame.h"
-#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/failure_streak.h"
-#include "link/link_events.h"
-#include "link/link_inbox.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
 #include "link/reply_handler.h"
-#include "link/request_sender.h"
-#include "link/sequencer.h"
-#include "link/transport.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
+#include "sequencer/capture_hand_over.h"
+#include "sequencer/link_inbox.h"
+#include "sequencer/request_sender.h"
+#include "sequencer/sequencer.h"
+#include "transport/transport.h"
 
 namespace vantrel {
 

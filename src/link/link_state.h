@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "link/expected_reply.h"
-#include "link/modbus_frame.h"
-#include "link/queued_task.h"
+#include "frame/expected_reply.h"
+#include "frame/modbus_frame.h"
+#include "sequencer/queued_task.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "link/transport.h"
+#include "transport/transport.h"
 
 namespace vantrel {
 

@@ -7,11 +7,11 @@
 
 #include <QThread>
 
-#include "link/capture_hand_over.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
-#include "link/link_events.h"
-#include "link/link_inbox.h"
+#include "reports/link_events.h"
+#include "sequencer/capture_hand_over.h"
+#include "sequencer/link_inbox.h"
 
 namespace vantrel {
 

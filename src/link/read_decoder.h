@@ -10,7 +10,7 @@
 #include <span>
 
 #include "discovery/device_record.h"
-#include "link/link_events.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
 
 namespace vantrel {

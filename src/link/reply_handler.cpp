@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
+#include "frame/text_codec.h"
 #include "link/read_decoder.h"
-#include "link/text_codec.h"
 #include "registers/register_map.h"
 
 namespace vantrel {

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "discovery/device_record.h"
-#include "link/link_events.h"
 #include "link/link_state.h"
 #include "link/read_decoder.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 
 namespace vantrel::lua {
 

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 
 namespace vantrel::lua {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 
 namespace vantrel::lua {
 namespace {

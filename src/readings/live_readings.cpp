@@ -1,6 +1,6 @@
 #include "readings/live_readings.h"
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::readings {
 namespace {

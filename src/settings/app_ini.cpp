@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "registers/register_map.h"
 #include "settings/ini_document.h"
 

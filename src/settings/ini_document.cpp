@@ -14,7 +14,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 
 namespace vantrel::settings {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "link/link_events.h"
-#include "link/sequencer.h"
+#include "reports/link_events.h"
+#include "sequencer/sequencer.h"
 #include "upgrade/upgrade_machine.h"
 
 namespace vantrel::upgrade {

@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 
 #include "cli_process.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "loopback_udp.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <QtGlobal>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "loopback_udp.h"
 
 namespace vantrel::cli_test {

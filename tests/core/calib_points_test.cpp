@@ -7,7 +7,7 @@
 #include "calib/calib_text.h"
 #include "calib/input_points.h"
 #include "calib/output_points.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::calib {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "calib/calib_readout.h"
 #include "calib/calib_table.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel::calib {
 namespace {

@@ -15,17 +15,17 @@
 #include <QHostAddress>
 #include <QString>
 
-#include "link/capture_hand_over.h"
+#include "frame/modbus_frame.h"
 #include "link/clock.h"
 #include "link/comm_loop.h"
-#include "link/link_events.h"
-#include "link/link_inbox.h"
 #include "link/link_settings.h"
-#include "link/modbus_frame.h"
-#include "link/transport.h"
 #include "registers/register_map.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
+#include "sequencer/capture_hand_over.h"
+#include "sequencer/link_inbox.h"
 #include "support/frames.h"
+#include "transport/transport.h"
 #include "upgrade/upgrade_machine.h"
 
 namespace vantrel::test {

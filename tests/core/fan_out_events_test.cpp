@@ -1,4 +1,4 @@
-#include "link/fan_out_events.h"
+#include "reports/fan_out_events.h"
 
 #include <vector>
 

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "fakes.h"
+#include "frame/modbus_frame.h"
+#include "frame/text_codec.h"
 #include "link/clock.h"
-#include "link/modbus_frame.h"
-#include "link/request_sender.h"
-#include "link/text_codec.h"
+#include "sequencer/request_sender.h"
 
 namespace vantrel::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "link/host_address.h"
+#include "transport/host_address.h"
 
 namespace vantrel::test {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "fakes.h"
 #include "link/link_thread.h"
-#include "link/main_thread_events.h"
+#include "reports/main_thread_events.h"
 
 namespace vantrel::test {
 namespace {

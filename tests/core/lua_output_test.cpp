@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "lua/lua_listener.h"
 #include "lua/lua_output.h"
 

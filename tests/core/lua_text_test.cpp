@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "lua/lua_command.h"
 #include "lua/lua_file.h"
 #include "lua/lua_listener.h"

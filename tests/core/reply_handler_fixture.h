@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "link/expected_reply.h"
+#include "frame/expected_reply.h"
 #include "link/reply_handler.h"
 
 namespace vantrel::test {

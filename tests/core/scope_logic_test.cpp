@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
 #include "scope/chart_height.h"

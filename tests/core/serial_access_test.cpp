@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "link/serial_access.h"
+#include "transport/serial_access.h"
 
 namespace vantrel {
 namespace {

@@ -13,8 +13,8 @@
 #include <chrono>
 
 #include "fakes.h"
-#include "link/transport.h"
-#include "link/wakeup.h"
+#include "transport/transport.h"
+#include "transport/wakeup.h"
 
 namespace vantrel::test {
 namespace {

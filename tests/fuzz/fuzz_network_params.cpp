@@ -11,8 +11,8 @@
 #include <QString>
 
 #include "discovery/network_params.h"
+#include "frame/modbus_frame.h"
 #include "fuzz_input.h"
-#include "link/modbus_frame.h"
 
 namespace {
 

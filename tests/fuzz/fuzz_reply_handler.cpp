@@ -13,13 +13,13 @@
 #include <iterator>
 #include <vector>
 
+#include "frame/expected_reply.h"
+#include "frame/modbus_frame.h"
 #include "fuzz_input.h"
-#include "link/expected_reply.h"
-#include "link/link_events.h"
 #include "link/link_state.h"
-#include "link/modbus_frame.h"
 #include "link/reply_handler.h"
 #include "registers/register_map.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
 
 namespace {

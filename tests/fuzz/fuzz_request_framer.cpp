@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/modbus_frame.h"
 #include "fuzz_input.h"
-#include "link/modbus_frame.h"
 #include "registers/register_map.h"
 #include "request_framer.h"
 

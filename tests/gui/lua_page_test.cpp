@@ -14,7 +14,7 @@
 #include <QTextBlock>
 #include <QUdpSocket>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "lua/lua_listener.h"
 #include "support/program_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QUdpSocket>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "support/frames.h"
 #include "support/program_fixture.h"
 #include "support/simulator.h"

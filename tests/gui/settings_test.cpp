@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 #include "settings/app_ini.h"
 #include "settings/serial_port.h"
 

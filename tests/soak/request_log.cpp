@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 #include "rng.h"
 #include "sim_options.h"

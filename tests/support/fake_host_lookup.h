@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "link/host_address.h"
+#include "transport/host_address.h"
 
 class FakeHostLookup final : public vantrel::HostLookup {
   public:

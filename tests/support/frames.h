@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "discovery/device_record.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 
 namespace vantrel::test {

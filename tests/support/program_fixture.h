@@ -21,9 +21,9 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
-#include "link/fan_out_events.h"
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
+#include "reports/fan_out_events.h"
 
 struct WindowFixture {
     // `prepare` writes the settings file before the window reads it.

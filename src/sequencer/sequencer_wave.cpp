@@ -1,7 +1,7 @@
 // The waveform cycle and the live readings that close it.
 #include "link/reply_handler.h"
-#include "link/sequencer.h"
 #include "registers/register_map.h"
+#include "sequencer/sequencer.h"
 
 namespace vantrel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link/queued_task.h"
+#include "sequencer/queued_task.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "link/request_sender.h"
+#include "sequencer/request_sender.h"
 
 #include <algorithm>
 

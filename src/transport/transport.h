@@ -12,9 +12,9 @@
 #include <QHostAddress>
 #include <QString>
 
-#include "link/link_events.h"
 #include "link/link_settings.h"
-#include "link/wakeup.h"
+#include "reports/link_events.h"
+#include "transport/wakeup.h"
 
 class QUdpSocket;
 class QSerialPort;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 namespace vantrel {
 

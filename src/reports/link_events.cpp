@@ -1,4 +1,4 @@
-#include "link/link_events.h"
+#include "reports/link_events.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "link/transport.h"
+#include "transport/transport.h"
 
 #include <QFile>
 #include <QNetworkProxy>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "link/serial_access.h"
+#include "transport/serial_access.h"
 
 namespace vantrel {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
-#include "link/wakeup.h"
 #include "scope/wave_buffers.h"
+#include "transport/wakeup.h"
 
 namespace vantrel {
 

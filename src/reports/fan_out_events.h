@@ -1,23 +1,19 @@
-// Hands every report of the communication thread over to the main thread
-// and waits until it has been handled there, so the main thread may read
-// what the report points to and touch its windows.
+// Passes every report on to each receiver registered with it, in the order
+// they were added. A window registers its pages here; each page overrides
+// only the reports it shows, the others fall to LinkEvents' no-ops.
 #pragma once
 
-#include <atomic>
+#include <vector>
 
-#include <QObject>
-
-#include "link/link_events.h"
+#include "reports/link_events.h"
 
 namespace vantrel {
 
-class MainThreadEvents final : public LinkEvents {
+class FanOutEvents final : public LinkEvents {
   public:
-    // `target` is called on the thread of `context`.
-    MainThreadEvents(QObject* context, LinkEvents& target) : context_(context), target_(target) {}
-
-    // After Close() reports are dropped: the windows they would reach are going.
-    void Close() { closed_.store(true, std::memory_order_release); }
+    // Receivers are not owned and must outlive the reports sent through here;
+    // add them before the link starts, as the list is not guarded.
+    void Add(LinkEvents& receiver) { receivers_.push_back(&receiver); }
 
     void LogLine(LogTarget target, const QString& text) override;
     void SerialLine(const QString& text) override;
@@ -41,11 +37,13 @@ class MainThreadEvents final : public LinkEvents {
 
   private:
     template <typename F>
-    void HandOver(F&& call);
+    void Each(F&& call) {
+        for (LinkEvents* r : receivers_) {
+            call(*r);
+        }
+    }
 
-    QObject* context_;
-    LinkEvents& target_;
-    std::atomic<bool> closed_{false};
+    std::vector<LinkEvents*> receivers_;
 };
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 
 #include <bit>
 #include <cmath>

@@ -1,19 +1,23 @@
-// Passes every report on to each receiver registered with it, in the order
-// they were added. A window registers its pages here; each page overrides
-// only the reports it shows, the others fall to LinkEvents' no-ops.
+// Hands every report of the communication thread over to the main thread
+// and waits until it has been handled there, so the main thread may read
+// what the report points to and touch its windows.
 #pragma once
 
-#include <vector>
+#include <atomic>
 
-#include "link/link_events.h"
+#include <QObject>
+
+#include "reports/link_events.h"
 
 namespace vantrel {
 
-class FanOutEvents final : public LinkEvents {
+class MainThreadEvents final : public LinkEvents {
   public:
-    // Receivers are not owned and must outlive the reports sent through here;
-    // add them before the link starts, as the list is not guarded.
-    void Add(LinkEvents& receiver) { receivers_.push_back(&receiver); }
+    // `target` is called on the thread of `context`.
+    MainThreadEvents(QObject* context, LinkEvents& target) : context_(context), target_(target) {}
+
+    // After Close() reports are dropped: the windows they would reach are going.
+    void Close() { closed_.store(true, std::memory_order_release); }
 
     void LogLine(LogTarget target, const QString& text) override;
     void SerialLine(const QString& text) override;
@@ -37,13 +41,11 @@ class FanOutEvents final : public LinkEvents {
 
   private:
     template <typename F>
-    void Each(F&& call) {
-        for (LinkEvents* r : receivers_) {
-            call(*r);
-        }
-    }
+    void HandOver(F&& call);
 
-    std::vector<LinkEvents*> receivers_;
+    QObject* context_;
+    LinkEvents& target_;
+    std::atomic<bool> closed_{false};
 };
 
 }  // namespace vantrel

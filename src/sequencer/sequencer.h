@@ -10,16 +10,16 @@
 #include <span>
 #include <vector>
 
-#include "link/capture_hand_over.h"
 #include "link/clock.h"
-#include "link/link_events.h"
-#include "link/link_inbox.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
-#include "link/queued_task.h"
-#include "link/request_sender.h"
-#include "link/sequencer_steps.h"
+#include "reports/link_events.h"
 #include "scope/wave_buffers.h"
+#include "sequencer/capture_hand_over.h"
+#include "sequencer/link_inbox.h"
+#include "sequencer/queued_task.h"
+#include "sequencer/request_sender.h"
+#include "sequencer/sequencer_steps.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "link/link_inbox.h"
+#include "sequencer/link_inbox.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "link/sequencer.h"
+#include "sequencer/sequencer.h"
 
 #include <algorithm>
 

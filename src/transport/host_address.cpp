@@ -1,4 +1,4 @@
-#include "link/host_address.h"
+#include "transport/host_address.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/wakeup.h"
+#include "transport/wakeup.h"
 
 #ifdef __unix__
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "link/serial_access.h"
+#include "transport/serial_access.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // The steps started by a queued task: the Lua download, the generic reads
 // and writes, and the device scan.
 #include "link/reply_handler.h"
-#include "link/sequencer.h"
 #include "registers/register_map.h"
+#include "sequencer/sequencer.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/capture_hand_over.h"
+#include "sequencer/capture_hand_over.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "link/at_once_frame.h"
+#include "frame/at_once_frame.h"
 #include "link/link_state.h"
 
 namespace vantrel {

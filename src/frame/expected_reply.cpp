@@ -1,8 +1,8 @@
-#include "link/expected_reply.h"
+#include "frame/expected_reply.h"
 
 #include <algorithm>
 
-#include "link/modbus_frame.h"
+#include "frame/modbus_frame.h"
 #include "registers/register_map.h"
 
 namespace vantrel {

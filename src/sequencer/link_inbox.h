@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "link/at_once_frame.h"
+#include "frame/at_once_frame.h"
+#include "frame/modbus_frame.h"
 #include "link/link_settings.h"
-#include "link/modbus_frame.h"
-#include "link/queued_task.h"
-#include "link/wakeup.h"
+#include "sequencer/queued_task.h"
+#include "transport/wakeup.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "link/main_thread_events.h"
+#include "reports/main_thread_events.h"
 
 #include <QMetaObject>
 #include <QThread>

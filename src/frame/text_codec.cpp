@@ -1,4 +1,4 @@
-#include "link/text_codec.h"
+#include "frame/text_codec.h"
 
 #include <cstring>
 
