@@ -42,7 +42,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button92, &QPushButton::clicked, this, &TForm1::Button92Click);
     connect(ui->Button101, &QPushButton::clicked, this, &TForm1::Button101Click);
     connect(ui->Button102, &QPushButton::clicked, this, &TForm1::Button102Click);
-    const Ui::UpgradeControls& up = upgrade_->Controls();
+    const Ui::UpgradePageForm& up = upgrade_->Controls();
     connect(up.Button105, &QPushButton::clicked, this, &TForm1::Button105Click);
     connect(up.Button104, &QPushButton::clicked, this, &TForm1::Button104Click);
     connect(up.Button103, &QPushButton::clicked, this, &TForm1::Button103Click);
@@ -50,7 +50,7 @@ void TForm1::ConnectHandlers() {
     connect(up.Button106, &QPushButton::clicked, this, &TForm1::Button106Click);
     connect(up.Button107, &QPushButton::clicked, this, &TForm1::Button107Click);
 
-    const Ui::TScanPanel& scan = scan_->Panel();
+    const Ui::ScanPageForm& scan = scan_->Panel();
     connect(scan.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(scan.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(scan.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -105,19 +105,19 @@ void TForm1::ConnectHandlers() {
     connect(ui->CH1_Offset, &QScrollBar::valueChanged, this, &TForm1::CH1_OffsetChange);
     connect(ui->CH2_Offset, &QScrollBar::valueChanged, this, &TForm1::CH2_OffsetChange);
 
-    connect(ui->LabelT1, &TClickLabel::clicked, this, &TForm1::LabelT1Click);
-    connect(ui->LabelT2, &TClickLabel::clicked, this, &TForm1::LabelT2Click);
-    connect(ui->LabelY1, &TClickLabel::clicked, this, &TForm1::LabelY1Click);
-    connect(ui->LabelY2, &TClickLabel::clicked, this, &TForm1::LabelY2Click);
+    connect(ui->LabelT1, &ClickLabel::clicked, this, &TForm1::LabelT1Click);
+    connect(ui->LabelT2, &ClickLabel::clicked, this, &TForm1::LabelT2Click);
+    connect(ui->LabelY1, &ClickLabel::clicked, this, &TForm1::LabelY1Click);
+    connect(ui->LabelY2, &ClickLabel::clicked, this, &TForm1::LabelY2Click);
     for (QCustomPlot* chart : {ui->Chart1, ui->Chart2}) {
         connect(chart, &QCustomPlot::mouseMove, this, &TForm1::Chart1MouseMove);
         connect(chart, &QCustomPlot::mousePress, this, &TForm1::Chart1MouseDown);
     }
 
-    Ui::TLuaPanel& luaPanel = lua_->Panel();
+    Ui::LuaPageForm& luaPanel = lua_->Panel();
     connect(luaPanel.Button32, &QPushButton::clicked, this, &TForm1::Button32Click);
     connect(luaPanel.Button34, &QPushButton::clicked, this, &TForm1::Button34Click);
-    connect(&lua_->MemoEnter(), &TFocusInFilter::Entered, this, &TForm1::MemoLuaEnter);
+    connect(&lua_->MemoEnter(), &FocusInFilter::Entered, this, &TForm1::MemoLuaEnter);
     const Handler luaSlots[] = {
         &TForm1::Button8Click,  &TForm1::Button9Click,  &TForm1::Button10Click,
         &TForm1::Button11Click, &TForm1::Button12Click, &TForm1::Button13Click,
@@ -132,7 +132,7 @@ void TForm1::ConnectHandlers() {
     connect(luaPanel.Button27, &QPushButton::clicked, this, &TForm1::Button27Click);
     connect(luaPanel.CheckBoxUDP777, &QCheckBox::clicked, this, &TForm1::CheckBoxUDP777Click);
     connect(&lua_->Listener(), &QUdpSocket::readyRead, this, &TForm1::IdUDPServer1UDPRead);
-    const Ui::OutputsParts& out = outputs_->Controls();
+    const Ui::OutputsPageForm& out = outputs_->Controls();
     connect(out.ButtonSqrStart, &QPushButton::clicked, this, &TForm1::ButtonSqrStartClick);
     connect(out.ButtonSqrStop, &QPushButton::clicked, this, &TForm1::ButtonSqrStopClick);
     // Every keystroke typed into a box is a change, as is a chosen item;

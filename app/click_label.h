@@ -3,11 +3,11 @@
 
 #include <QLabel>
 
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 
   public:
-    explicit TClickLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit ClickLabel(QWidget* parent = nullptr) : QLabel(parent) {}
 
   signals:
     void clicked();

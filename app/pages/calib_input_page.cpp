@@ -14,8 +14,8 @@ namespace reg = vantrel::reg;
 
 CalibInputPage::CalibInputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
                                calib::CalibTableCopy& table, AdcSource adc)
-    : TPage(context),
-      form_(new Ui::CalibInputForm),
+    : Page(context),
+      form_(new Ui::CalibInputPageForm),
       log_(log),
       table_(table),
       adc_(std::move(adc)) {

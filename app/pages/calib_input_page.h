@@ -14,13 +14,13 @@ class TLogBox;
 
 namespace Ui {
 class TFormCalib;
-class CalibInputForm;
+class CalibInputPageForm;
 }  // namespace Ui
 namespace vantrel::calib {
 class CalibTableCopy;
 }
 
-class CalibInputPage final : public TPage<Ui::TFormCalib> {
+class CalibInputPage final : public Page<Ui::TFormCalib> {
   public:
     // The raw ADC readings the main window holds at the moment of asking.
     using AdcSource = std::function<vantrel::readings::AdcValues()>;
@@ -36,7 +36,7 @@ class CalibInputPage final : public TPage<Ui::TFormCalib> {
     void CopyToOtherRanges();
 
   private:
-    std::unique_ptr<Ui::CalibInputForm> form_;
+    std::unique_ptr<Ui::CalibInputPageForm> form_;
     TLogBox& log_;
     vantrel::calib::CalibTableCopy& table_;
     AdcSource adc_;

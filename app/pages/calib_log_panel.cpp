@@ -13,7 +13,7 @@ namespace reg = vantrel::reg;
 
 CalibLogPanel::CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
                              calib::CalibTableCopy& table)
-    : TPage(context), log_(log), table_(table) {}
+    : Page(context), log_(log), table_(table) {}
 
 void CalibLogPanel::ReadTable() {
     table_.ReadQueued();

@@ -18,7 +18,7 @@ namespace vantrel::calib {
 class CalibTableCopy;
 }
 
-class CalibLogPanel final : public TPage<Ui::TFormCalib> {
+class CalibLogPanel final : public Page<Ui::TFormCalib> {
   public:
     // `log` is Memo1; `table` the window's copy of the instrument's table.
     CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,

@@ -10,7 +10,7 @@
 namespace calib = vantrel::calib;
 
 CalibOutputPage::CalibOutputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log)
-    : TPage(context), form_(new Ui::CalibOutputForm), log_(log) {
+    : Page(context), form_(new Ui::CalibOutputPageForm), log_(log) {
     auto* panel = new QWidget(ui.TabSheet1);
     form_->setupUi(panel);
     ui.layout_TabSheet1->addWidget(panel);

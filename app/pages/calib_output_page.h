@@ -12,10 +12,10 @@ class TLogBox;
 
 namespace Ui {
 class TFormCalib;
-class CalibOutputForm;
+class CalibOutputPageForm;
 }  // namespace Ui
 
-class CalibOutputPage final : public TPage<Ui::TFormCalib> {
+class CalibOutputPage final : public Page<Ui::TFormCalib> {
   public:
     // `log` is Memo1 of the window.
     CalibOutputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log);
@@ -29,6 +29,6 @@ class CalibOutputPage final : public TPage<Ui::TFormCalib> {
   private:
     QString BoxText(const char* box) const;
 
-    std::unique_ptr<Ui::CalibOutputForm> form_;
+    std::unique_ptr<Ui::CalibOutputPageForm> form_;
     TLogBox& log_;
 };

@@ -5,7 +5,7 @@
 #include "ui_calib_reset_page.h"
 
 CalibResetPage::CalibResetPage(const TPageContext<Ui::TFormCalib>& context)
-    : TPage(context), form_(new Ui::CalibResetForm) {
+    : Page(context), form_(new Ui::CalibResetPageForm) {
     auto* panel = new QWidget(ui.TabSheet2);
     form_->setupUi(panel);
     ui.layout_TabSheet2->addWidget(panel);

@@ -9,10 +9,10 @@
 
 namespace Ui {
 class TFormCalib;
-class CalibResetForm;
+class CalibResetPageForm;
 }  // namespace Ui
 
-class CalibResetPage final : public TPage<Ui::TFormCalib> {
+class CalibResetPage final : public Page<Ui::TFormCalib> {
   public:
     explicit CalibResetPage(const TPageContext<Ui::TFormCalib>& context);
     ~CalibResetPage() override;
@@ -21,5 +21,5 @@ class CalibResetPage final : public TPage<Ui::TFormCalib> {
     void ResetCalibration();
 
   private:
-    std::unique_ptr<Ui::CalibResetForm> form_;
+    std::unique_ptr<Ui::CalibResetPageForm> form_;
 };

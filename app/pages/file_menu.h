@@ -23,7 +23,7 @@ namespace vantrel::settings {
 struct AppIni;
 }
 
-class FileMenu final : public TPage<Ui::TForm1> {
+class FileMenu final : public Page<Ui::TForm1> {
   public:
     FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope);
 

@@ -3,11 +3,11 @@
 #include <QEvent>
 #include <QWidget>
 
-void TFocusInFilter::Watch(QWidget& widget) {
+void FocusInFilter::Watch(QWidget& widget) {
     widget.installEventFilter(this);
 }
 
-bool TFocusInFilter::eventFilter(QObject* watched, QEvent* event) {
+bool FocusInFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         emit Entered();
     }

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-class TFocusInFilter : public QObject {
+class FocusInFilter : public QObject {
     Q_OBJECT
 
   public:

@@ -18,7 +18,7 @@ namespace Ui {
 class TForm1;
 }
 
-class LivePanel final : public TPage<Ui::TForm1> {
+class LivePanel final : public Page<Ui::TForm1> {
   public:
     explicit LivePanel(const TPageContext<Ui::TForm1>& context);
 

@@ -8,12 +8,12 @@
 
 // A box that starts empty holds no line: its first line must not follow an
 // empty one.
-TLuaOutBox::TLuaOutBox(QPlainTextEdit& box) : box_(box), holdsLine_(!box.document()->isEmpty()) {
+LuaOutBox::LuaOutBox(QPlainTextEdit& box) : box_(box), holdsLine_(!box.document()->isEmpty()) {
     box_.setMaximumBlockCount(kLogLineLimit);
 }
 
 template <typename Edit>
-void TLuaOutBox::EditAtEnd(const Edit& edit) {
+void LuaOutBox::EditAtEnd(const Edit& edit) {
     // Output keeps scrolling into view unless the user has scrolled back.
     QScrollBar* bar = box_.verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
@@ -25,7 +25,7 @@ void TLuaOutBox::EditAtEnd(const Edit& edit) {
     }
 }
 
-void TLuaOutBox::AddLine(const QString& line) {
+void LuaOutBox::AddLine(const QString& line) {
     EditAtEnd([&](QTextCursor& cursor) {
         if (holdsLine_) {
             cursor.insertBlock();
@@ -35,7 +35,7 @@ void TLuaOutBox::AddLine(const QString& line) {
     holdsLine_ = true;
 }
 
-void TLuaOutBox::ExtendLastLine(const QString& text) {
+void LuaOutBox::ExtendLastLine(const QString& text) {
     if (!holdsLine_) {
         AddLine(text);
         return;
@@ -43,7 +43,7 @@ void TLuaOutBox::ExtendLastLine(const QString& text) {
     EditAtEnd([&](QTextCursor& cursor) { cursor.insertText(text); });
 }
 
-void TLuaOutBox::Clear() {
+void LuaOutBox::Clear() {
     box_.clear();
     holdsLine_ = false;
 }

@@ -9,11 +9,11 @@
 
 class QPlainTextEdit;
 
-class TLuaOutBox {
+class LuaOutBox {
   public:
-    explicit TLuaOutBox(QPlainTextEdit& box);
-    TLuaOutBox(const TLuaOutBox&) = delete;
-    TLuaOutBox& operator=(const TLuaOutBox&) = delete;
+    explicit LuaOutBox(QPlainTextEdit& box);
+    LuaOutBox(const LuaOutBox&) = delete;
+    LuaOutBox& operator=(const LuaOutBox&) = delete;
 
     void AddLine(const QString& line);
     // Adds to the last line; a box without lines gets it as a line.

@@ -42,7 +42,7 @@ QString CrLfText(const QPlainTextEdit& box) {
 }  // namespace
 
 LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
-    : TPage(context), panel_(std::make_unique<Ui::TLuaPanel>()), out_(*ui.MemoLuaOut) {
+    : Page(context), panel_(std::make_unique<Ui::LuaPageForm>()), out_(*ui.MemoLuaOut) {
     auto* panel = new QWidget(ui.TabSheet3);
     panel_->setupUi(panel);
     // Between the slots and the output box.
@@ -68,7 +68,7 @@ LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
 
     // Owned by the page: the boxes outlive it while the window is torn down,
     // and a focus change then must not reach a page that is gone.
-    memoEnter_ = std::make_unique<TFocusInFilter>();
+    memoEnter_ = std::make_unique<FocusInFilter>();
     memoEnter_->Watch(*panel_->MemoLua);
     memoEnter_->Watch(*panel_->MemoLuaTemp);
 

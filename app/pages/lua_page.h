@@ -20,17 +20,17 @@
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
-class TFocusInFilter;
+class FocusInFilter;
 
 namespace Ui {
 class TForm1;
-class TLuaPanel;
+class LuaPageForm;
 }  // namespace Ui
 namespace vantrel::settings {
 struct AppIni;
 }
 
-class LuaPage final : public TPage<Ui::TForm1> {
+class LuaPage final : public Page<Ui::TForm1> {
   public:
     explicit LuaPage(const TPageContext<Ui::TForm1>& context);
     ~LuaPage() override;
@@ -40,15 +40,15 @@ class LuaPage final : public TPage<Ui::TForm1> {
     void Store(vantrel::settings::AppIni& ini) const;
 
     // Controls the window wires to its slots.
-    Ui::TLuaPanel& Panel() { return *panel_; }
+    Ui::LuaPageForm& Panel() { return *panel_; }
     QPushButton* SlotButton(int slot) const {
         return slotButtons_.at(static_cast<std::size_t>(slot - 1));
     }
     QUdpSocket& Listener() { return IdUDPServer1; }
     // MemoLuaOut, where other pages report too (the clock write).
-    TLuaOutBox& OutBox() { return out_; }
+    LuaOutBox& OutBox() { return out_; }
     // Signals when MemoLua or MemoLuaTemp is entered.
-    TFocusInFilter& MemoEnter() { return *memoEnter_; }
+    FocusInFilter& MemoEnter() { return *memoEnter_; }
 
     // Button32 "打开文件": the file dialog; the chosen file is shown.
     void ChooseFile();
@@ -81,12 +81,12 @@ class LuaPage final : public TPage<Ui::TForm1> {
     void ShowLuaOutput(QByteArrayView datagram);
     void ReportDropped();
 
-    std::unique_ptr<Ui::TLuaPanel> panel_;
+    std::unique_ptr<Ui::LuaPageForm> panel_;
     std::array<QPushButton*, vantrel::lua::kLuaSlotCount> slotButtons_{};
     QFileDialog* OpenDialog1 = nullptr;
     bool choosing_ = false;  // OpenDialog1 is open for "打开文件" of this page
-    std::unique_ptr<TFocusInFilter> memoEnter_;
-    TLuaOutBox out_;
+    std::unique_ptr<FocusInFilter> memoEnter_;
+    LuaOutBox out_;
     QUdpSocket IdUDPServer1;
     int listenPort_ = 777;
     vantrel::lua::LuaOutputLines lines_;  // the listener's line state

@@ -45,7 +45,7 @@ QString Caption(int meter) {
 }  // namespace
 
 MeterHistoryWindow::MeterHistoryWindow(const TPageContext<Ui::TForm1>& context)
-    : TPage(context), now_([] { return QDateTime::currentDateTimeUtc(); }) {
+    : Page(context), now_([] { return QDateTime::currentDateTimeUtc(); }) {
     auto& main = static_cast<QMainWindow&>(window_);
     // Between "文件" and "帮助".
     auto* view = new QMenu(QStringLiteral("查看"), main.menuBar());

@@ -27,7 +27,7 @@ namespace vantrel::settings {
 struct AppIni;
 }
 
-class MeterHistoryWindow final : public TPage<Ui::TForm1> {
+class MeterHistoryWindow final : public Page<Ui::TForm1> {
   public:
     explicit MeterHistoryWindow(const TPageContext<Ui::TForm1>& context);
     ~MeterHistoryWindow() override;

@@ -60,8 +60,8 @@ void Fill(QComboBox* box, const outputs::ChoiceList& list) {
 
 }  // namespace
 
-OutputsPage::OutputsPage(const TPageContext<Ui::TForm1>& context, TLuaOutBox& luaOut)
-    : TPage(context), luaOut_(luaOut), parts_(std::make_unique<Ui::OutputsParts>()) {
+OutputsPage::OutputsPage(const TPageContext<Ui::TForm1>& context, LuaOutBox& luaOut)
+    : Page(context), luaOut_(luaOut), parts_(std::make_unique<Ui::OutputsPageForm>()) {
     // The parts are built on a holder of their own and then moved into their
     // places, so the big main form only keeps empty places for them.
     QWidget holder;

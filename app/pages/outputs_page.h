@@ -15,20 +15,20 @@
 
 class QPushButton;
 class QString;
-class TLuaOutBox;
+class LuaOutBox;
 
 namespace Ui {
 class TForm1;
-class OutputsParts;
+class OutputsPageForm;
 }  // namespace Ui
 namespace vantrel::outputs {
 struct OutputWrite;
 }
 
-class OutputsPage final : public TPage<Ui::TForm1> {
+class OutputsPage final : public Page<Ui::TForm1> {
   public:
     // `luaOut` is MemoLuaOut, where the clock write is reported.
-    OutputsPage(const TPageContext<Ui::TForm1>& context, TLuaOutBox& luaOut);
+    OutputsPage(const TPageContext<Ui::TForm1>& context, LuaOutBox& luaOut);
     ~OutputsPage() override;
 
     // Start-up: the generator's lists and labels; sends nothing.
@@ -56,7 +56,7 @@ class OutputsPage final : public TPage<Ui::TForm1> {
     // Where SetClock takes the time from (the PC's clock unless replaced).
     void SetLocalClock(std::function<QDateTime()> now) { localClock_ = std::move(now); }
 
-    const Ui::OutputsParts& Controls() const { return *parts_; }
+    const Ui::OutputsPageForm& Controls() const { return *parts_; }
     const std::vector<QPushButton*>& DcVoltButtons() const { return voltButtons_; }
     const std::vector<QPushButton*>& DcCurrButtons() const { return currButtons_; }
 
@@ -67,8 +67,8 @@ class OutputsPage final : public TPage<Ui::TForm1> {
     void QueueWrite(const vantrel::outputs::OutputWrite& write);
     void ShowError(const QString& text);
 
-    TLuaOutBox& luaOut_;
-    std::unique_ptr<Ui::OutputsParts> parts_;
+    LuaOutBox& luaOut_;
+    std::unique_ptr<Ui::OutputsPageForm> parts_;
     std::vector<QPushButton*> voltButtons_;
     std::vector<QPushButton*> currButtons_;
     vantrel::outputs::WaveOutput wave_;

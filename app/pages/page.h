@@ -28,13 +28,13 @@ struct TPageContext {
 };
 
 template <typename Ui>
-class TPage : public vantrel::LinkEvents {
+class Page : public vantrel::LinkEvents {
   public:
-    TPage(const TPage&) = delete;
-    TPage& operator=(const TPage&) = delete;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
 
   protected:
-    explicit TPage(const TPageContext<Ui>& context)
+    explicit Page(const TPageContext<Ui>& context)
         : ui(context.ui), window_(context.window), link_(context.link) {}
 
     Ui& ui;

@@ -36,7 +36,7 @@ QString Duration(std::chrono::milliseconds ms) {
 
 RecordPanel::RecordPanel(const TPageContext<Ui::TForm1>& context, const ScopePage& scope,
                          TLogBox& log)
-    : TPage(context), scope_(scope), log_(log) {
+    : Page(context), scope_(scope), log_(log) {
     button_ = new QPushButton(QStringLiteral("开始记录"), &window_);
     button_->setObjectName(QStringLiteral("ButtonRecord"));
     status_ = new QLabel(&window_);

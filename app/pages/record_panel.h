@@ -21,7 +21,7 @@ namespace Ui {
 class TForm1;
 }
 
-class RecordPanel final : public TPage<Ui::TForm1> {
+class RecordPanel final : public Page<Ui::TForm1> {
   public:
     // `scope` gives the capture settings written into each capture file.
     RecordPanel(const TPageContext<Ui::TForm1>& context, const ScopePage& scope, TLogBox& log);

@@ -21,7 +21,7 @@ constexpr int kUsbInterface = 2;
 }  // namespace
 
 ScanPage::ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
-    : TPage(context), panel_(std::make_unique<Ui::TScanPanel>()), log_(log) {
+    : Page(context), panel_(std::make_unique<Ui::ScanPageForm>()), log_(log) {
     auto* panel = new QWidget(ui.GroupBoxScan);
     panel_->setupUi(panel);
     // Below the scan port, the one control the group's own form has.
@@ -55,7 +55,7 @@ void ScanPage::ClearDevices() {
 }
 
 void ScanPage::ClearDetails() {
-    Ui::TScanPanel& p = *panel_;
+    Ui::ScanPageForm& p = *panel_;
     for (QLineEdit* box :
          {p.EditCpuID, p.EditMac, p.EditHardVer, p.EditSoftVer, p.EditLocalIP, p.EditNetMask,
           p.EditGateWay, p.EditJkxPort, p.EditSysIP, p.EditSysPort}) {
@@ -70,7 +70,7 @@ void ScanPage::ShowSelected() {
     }
     const discovery::DeviceDetails d =
         discovery::DeviceDetailTexts(devices_[static_cast<std::size_t>(row)]);
-    Ui::TScanPanel& p = *panel_;
+    Ui::ScanPageForm& p = *panel_;
     p.EditCpuID->setText(d.cpuId);
     p.EditMac->setText(d.mac);
     p.EditHardVer->setText(d.hardwareVersion);
@@ -111,7 +111,7 @@ void ScanPage::WriteNetworkParams() {
     if (row >= 0 && row < static_cast<int>(devices_.size())) {
         mac = devices_[static_cast<std::size_t>(row)].mac;
     }
-    const Ui::TScanPanel& p = *panel_;
+    const Ui::ScanPageForm& p = *panel_;
     const discovery::NetworkParamResult built = discovery::BuildNetworkParamWrite(
         mac, {p.EditLocalIP->text(), p.EditNetMask->text(), p.EditGateWay->text(),
               p.EditJkxPort->text(), p.EditSysIP->text(), p.EditSysPort->text()});

@@ -16,17 +16,17 @@ class TLogBox;
 
 namespace Ui {
 class TForm1;
-class TScanPanel;
+class ScanPageForm;
 }  // namespace Ui
 
-class ScanPage final : public TPage<Ui::TForm1> {
+class ScanPage final : public Page<Ui::TForm1> {
   public:
     // `log` is Memo1 of this page. The panel goes into the group box.
     ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
     ~ScanPage() override;
 
     // The panel's controls, for the window to connect.
-    const Ui::TScanPanel& Panel() const { return *panel_; }
+    const Ui::ScanPageForm& Panel() const { return *panel_; }
 
     // Button2 "搜索设备".
     void StartScan();
@@ -45,7 +45,7 @@ class ScanPage final : public TPage<Ui::TForm1> {
     void ClearDetails();
     void ShowMessage(const QString& text);
 
-    std::unique_ptr<Ui::TScanPanel> panel_;
+    std::unique_ptr<Ui::ScanPageForm> panel_;
     TLogBox& log_;
     std::vector<vantrel::discovery::DeviceRecord> devices_;
 };

@@ -38,7 +38,7 @@ scope::PointerPosition ScopePage::PointerAt(const QPointF& globalPos) const {
             chart->yAxis2->pixelToCoord(local.y())};
 }
 
-TClickLabel* ScopePage::CursorLabel(Cursor c) const {
+ClickLabel* ScopePage::CursorLabel(Cursor c) const {
     switch (c) {
         case Cursor::T1:
             return ui.LabelT1;
@@ -82,7 +82,7 @@ void ScopePage::ChartPressed(const QMouseEvent& event) {
     if (event.button() == Qt::LeftButton) {
         const scope::PointerPosition p = PointerAt(event.globalPosition());
         for (const Cursor c : scope::kCursors) {
-            TClickLabel* label = CursorLabel(c);
+            ClickLabel* label = CursorLabel(c);
             if (Armed(label)) {
                 scope::FixCursor(cursors_, c, p);
                 SetArmed(label, false);

@@ -19,7 +19,7 @@ class QButtonGroup;
 class QCPGraph;
 class QMouseEvent;
 class QPointF;
-class TClickLabel;
+class ClickLabel;
 
 namespace Ui {
 class TForm1;
@@ -28,7 +28,7 @@ namespace vantrel {
 struct LinkSettings;
 }
 
-class ScopePage final : public TPage<Ui::TForm1> {
+class ScopePage final : public Page<Ui::TForm1> {
   public:
     explicit ScopePage(const TPageContext<Ui::TForm1>& context);
 
@@ -93,7 +93,7 @@ class ScopePage final : public TPage<Ui::TForm1> {
     void ReplotChart1();
 
     vantrel::scope::PointerPosition PointerAt(const QPointF& globalPos) const;
-    TClickLabel* CursorLabel(vantrel::scope::Cursor c) const;
+    ClickLabel* CursorLabel(vantrel::scope::Cursor c) const;
     void DrawCursor(vantrel::scope::Cursor c, const vantrel::scope::PointerPosition& p);
 
     QButtonGroup* ch1Gain_ = nullptr;

@@ -14,7 +14,7 @@ namespace settings = vantrel::settings;
 
 SystemPage::SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log,
                        std::function<void()> publish)
-    : TPage(context), log_(log), publish_(std::move(publish)) {}
+    : Page(context), log_(log), publish_(std::move(publish)) {}
 
 SystemPage::~SystemPage() {
     AbortLookup();

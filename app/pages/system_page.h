@@ -20,7 +20,7 @@ namespace vantrel::settings {
 struct AppIni;
 }
 
-class SystemPage final : public TPage<Ui::TForm1> {
+class SystemPage final : public Page<Ui::TForm1> {
   public:
     // `log` is Memo1 of this page; `publish` hands the link settings of all
     // pages to the link, for a change that comes later than its control's

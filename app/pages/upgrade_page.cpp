@@ -22,7 +22,7 @@ QString Text(const char* utf8) {
 }  // namespace
 
 UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
-    : TPage(context), log_(log), controls_(std::make_unique<Ui::UpgradeControls>()) {
+    : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
     auto* panel = new QWidget(ui.GroupBoxUpgrade);
     controls_->setupUi(panel);
     ui.layout28->addWidget(panel, 1, 0);

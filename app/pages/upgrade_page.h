@@ -15,10 +15,10 @@ class TLogBox;
 
 namespace Ui {
 class TForm1;
-class UpgradeControls;
+class UpgradePageForm;
 }  // namespace Ui
 
-class UpgradePage final : public TPage<Ui::TForm1> {
+class UpgradePage final : public Page<Ui::TForm1> {
   public:
     // `log` is Memo1 of this page.
     UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
@@ -44,13 +44,13 @@ class UpgradePage final : public TPage<Ui::TForm1> {
     void UpgradeProgress(int percent, int seconds) override;
 
     // The page's controls, for the window's slots.
-    Ui::UpgradeControls& Controls() { return *controls_; }
+    Ui::UpgradePageForm& Controls() { return *controls_; }
 
   private:
     bool UsbSelected() const;
 
     TLogBox& log_;
-    std::unique_ptr<Ui::UpgradeControls> controls_;
+    std::unique_ptr<Ui::UpgradePageForm> controls_;
     QFileDialog* openDialog_;
     vantrel::upgrade::FirmwareFile file_;
     bool portOpen_ = false;
