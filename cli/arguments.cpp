@@ -10,9 +10,9 @@ constexpr int kMaxTimeoutMs = 3600 * 1000;
 
 // Commands made of two words.
 const QStringList& GroupWords() {
-    static const QStringList words{QStringLiteral("lua"), QStringLiteral("calib"),
+    static const QStringList words{QStringLiteral("lua"),   QStringLiteral("calib"),
                                    QStringLiteral("clock"), QStringLiteral("gen"),
-                                   QStringLiteral("dc")};
+                                   QStringLiteral("dc"),    QStringLiteral("station")};
     return words;
 }
 
