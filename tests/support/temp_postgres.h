@@ -31,7 +31,9 @@ class TempPostgres {
     // The socket's name only; no TCP port is opened.
     static constexpr int kPort = 5432;
 
-    TempPostgres() = default;
+    // `durable`: the server syncs its commits to the disk, as a line's
+    // server would; the tests leave it off for speed.
+    explicit TempPostgres(bool durable = false) : durable_(durable) {}
     ~TempPostgres() { Stop(); }
     TempPostgres(const TempPostgres&) = delete;
     TempPostgres& operator=(const TempPostgres&) = delete;
@@ -76,9 +78,10 @@ class TempPostgres {
                  asPostgres_, &out)) {
             return "initdb failed: " + out;
         }
-        const QString options = QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=off")
+        const QString options = QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=%3")
                                     .arg(dir_->path())
-                                    .arg(kPort);
+                                    .arg(kPort)
+                                    .arg(durable_ ? QLatin1String("on") : QLatin1String("off"));
         if (!Run({bin + QLatin1String("pg_ctl"), QStringLiteral("-D"), Data(), QStringLiteral("-o"),
                   options, QStringLiteral("-l"), dir_->filePath(QStringLiteral("log")),
                   QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
@@ -137,6 +140,7 @@ class TempPostgres {
         }
     }
 
+    bool durable_ = false;
     std::unique_ptr<QTemporaryDir> dir_;
     bool asPostgres_ = false;
     bool started_ = false;
