@@ -1,5 +1,6 @@
 #include "station/record_store_open.h"
 
+#include "station/memory_store.h"
 #include "station/sql_store.h"
 #include "station/store_url.h"
 
@@ -7,6 +8,9 @@ namespace vantrel::station {
 
 std::unique_ptr<RecordStore> OpenRecordStore(const std::string& url, const std::string& planPath,
                                              std::string* error) {
+    if (url == "memory:") {
+        return std::make_unique<MemoryStore>();
+    }
     const std::optional<StoreUrl> parsed = ParseStoreUrl(url, planPath, error);
     if (!parsed) {
         return nullptr;

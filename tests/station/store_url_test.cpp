@@ -70,6 +70,16 @@ TEST(StoreUrl, Refused) {
     }
 }
 
+TEST(StoreUrl, MemoryKeepsRecordsForThisRunOnly) {
+    std::string error;
+    const auto store = OpenRecordStore("memory:", {}, &error);
+    ASSERT_TRUE(store) << error;
+    RunHeader h;
+    h.cpuId = "3F001A220B51333735303039";
+    store->EndRun(store->BeginRun(h), Outcome::Pass, 1);
+    EXPECT_TRUE(store->HasPassingRun(h.cpuId));
+}
+
 TEST(StoreUrl, SqliteFileThatCannotBeMadeIsAnError) {
     std::string error;
     EXPECT_FALSE(OpenRecordStore("sqlite:/nonexistent-folder/x/station.sqlite", {}, &error));
