@@ -29,6 +29,7 @@ class ScopePage;
 class SystemPage;
 class TFormCalib;
 class TLogBox;
+class StationPage;
 class UpgradePage;
 struct TLinkShared;
 
@@ -37,7 +38,10 @@ class TForm1;
 }
 namespace vantrel {
 class FanOutEvents;
+namespace station {
+class UnitSource;
 }
+}  // namespace vantrel
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -57,6 +61,9 @@ class TForm1 : public QMainWindow {
     const vantrel::readings::AdcValues& LiveAdcValues() const;
     // Where "同步时钟" takes the time from (the PC's clock unless replaced).
     void SetLocalClock(std::function<QDateTime()> now);
+    // Where the page "生产" gets the units it tests; none: it shows the
+    // records only.
+    void SetStationUnits(vantrel::station::UnitSource* source);
 
   signals:
     // The window has closed and its settings are written.
@@ -88,6 +95,10 @@ class TForm1 : public QMainWindow {
     void ButtonStopUpgradeClick();
     void Button106Click();
     void Button107Click();
+    void ButtonOpenPlanClick();
+    void ButtonOpenDbClick();
+    void ButtonStartClick();
+    void ButtonStopClick();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -205,6 +216,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
+    std::unique_ptr<StationPage> station_;
     std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
     std::unique_ptr<MeterHistoryWindow> history_;   // "查看→仪表历史"
     std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
