@@ -111,12 +111,19 @@ void StationPage::SetUnitSource(UnitSource* source) {
 }
 
 void StationPage::OpenPlan() {
-    const QString path =
-        QFileDialog::getOpenFileName(&window_, Tr("打开方案"), {}, Tr("方案 (*.toml)"), nullptr,
-                                     QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) {
-        LoadPlan(path);
+    // The window's one open dialog, which keeps the folder chosen last; the
+    // page that makes it first names it.
+    auto* dialog = window_.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+    if (dialog == nullptr) {
+        dialog = new QFileDialog(&window_);
+        dialog->setObjectName(QStringLiteral("OpenDialog1"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
     }
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return;
+    }
+    LoadPlan(dialog->selectedFiles().constFirst());
 }
 
 void StationPage::LoadPlan(const QString& path) {
