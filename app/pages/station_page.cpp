@@ -120,6 +120,7 @@ void StationPage::OpenPlan() {
         dialog->setOption(QFileDialog::DontUseNativeDialog);
     }
     dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(Tr("方案 (*.toml)"));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return;
     }
