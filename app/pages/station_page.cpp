@@ -100,6 +100,9 @@ StationPage::StationPage(const TPageContext<Ui::TForm1>& context)
 
 StationPage::~StationPage() {
     stop_ = true;
+    if (source_ != nullptr) {
+        source_->StopWaiting();
+    }
     if (line_.joinable()) {
         line_.join();
     }
@@ -192,6 +195,9 @@ void StationPage::Start() {
 
 void StationPage::Stop() {
     stop_ = true;
+    if (source_ != nullptr) {
+        source_->StopWaiting();
+    }
     if (running_) {
         controls_->LabelState->setText(Tr("当前步骤结束后停止"));
     }

@@ -31,7 +31,7 @@ class StationPage final : public Page<Ui::TForm1> {
     ~StationPage() override;
 
     // Where the units come from; without one the page shows the records
-    // but runs nothing. Must outlive the page.
+    // but runs nothing. Set it while no line runs; it must outlive the page.
     void SetUnitSource(vantrel::station::UnitSource* source);
 
     // ButtonOpenPlan "打开方案": the open dialog, then LoadPlan.

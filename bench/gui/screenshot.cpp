@@ -112,6 +112,7 @@ class PictureUnits final : public vantrel::station::UnitSource {
         units_.pop_front();
         return unit;
     }
+    void StopWaiting() override {}  // never waits
 
   private:
     std::mutex mutex_;

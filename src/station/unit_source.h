@@ -16,6 +16,8 @@ class UnitSource {
     // next call; null when `stop` was set first. Called on the thread that
     // runs the plan.
     virtual Unit* Next(const std::atomic<bool>& stop) = 0;
+    // `stop` has been set: a Next that waits looks at it now. Any thread.
+    virtual void StopWaiting() = 0;
 };
 
 }  // namespace vantrel::station

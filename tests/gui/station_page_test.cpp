@@ -38,7 +38,7 @@ name = "dc"
 )toml";
 
 // Hands out the units the test gives it, then waits until it is given more
-// or the line stops. `Release` ends the wait of a line that was stopped.
+// or the line stops.
 class QueuedUnits final : public UnitSource {
   public:
     void Add(FakeUnit* unit) {
@@ -46,14 +46,13 @@ class QueuedUnits final : public UnitSource {
         units_.push_back(unit);
         ready_.notify_all();
     }
-    void Release() {
+    void StopWaiting() override {
         const std::lock_guard lock(mutex_);
-        released_ = true;
         ready_.notify_all();
     }
     Unit* Next(const std::atomic<bool>& stop) override {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !units_.empty() || released_ || stop; });
+        ready_.wait(lock, [&] { return !units_.empty() || stop; });
         if (units_.empty() || stop) {
             return nullptr;
         }
@@ -66,7 +65,6 @@ class QueuedUnits final : public UnitSource {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<FakeUnit*> units_;
-    bool released_ = false;
 };
 
 FakeUnit* Reading(FakeUnit& unit, const char* cpu, double volts) {
@@ -91,8 +89,8 @@ void StationPageTest::runsUnitsLiveAndRecordsThem() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(kPlan);
     }
+    QueuedUnits source;  // outlives the window
     WindowFixture p;
-    QueuedUnits source;
     p.form->SetStationUnits(&source);
     auto* start = p.Get<QPushButton>("ButtonStart");
     QVERIFY(!start->isEnabled());  // no plan yet
@@ -138,7 +136,6 @@ void StationPageTest::runsUnitsLiveAndRecordsThem() {
                 .startsWith(QStringLiteral("单元：2  通过：1  一次通过率：50.0%")));
 
     p.Get<QPushButton>("ButtonStop")->click();
-    source.Release();
     QTRY_VERIFY(start->isEnabled());
 
     // Both runs are in the database, with the station's name.
