@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "link/link_settings.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
@@ -12,8 +13,6 @@
 namespace upgrade = vantrel::upgrade;
 
 namespace {
-
-constexpr int kUsbInterface = 2;  // "2-USB"
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -39,7 +38,7 @@ UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
 UpgradePage::~UpgradePage() = default;
 
 bool UpgradePage::UsbSelected() const {
-    return ui.ComboBoxCommPort->currentIndex() == kUsbInterface;
+    return ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface;
 }
 
 void UpgradePage::OpenFile() {
