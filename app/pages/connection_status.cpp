@@ -47,3 +47,13 @@ void ConnectionStatus::Show() {
     }
     label_.setText(text);
 }
+
+void ConnectionStatus::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report,
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const vantrel::report::NotAnswering& r) {
+            NotAnswering(r.timeouts, r.sinceAnswerMs);
+        },
+        [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); });
+}

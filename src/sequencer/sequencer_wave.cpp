@@ -30,7 +30,7 @@ void Sequencer::DiscardCapture(std::uint16_t reg) {
     s_.SeqStep = step::kIdle;
     captureHeld_ = false;
     capture_.CountDiscarded();
-    events_.CaptureAbandoned(reg);
+    events_.Report(report::CaptureAbandoned{reg});
 }
 
 void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
@@ -121,7 +121,7 @@ void Sequencer::AwaitCaptureProof() {
         captureHeld_ = false;
         replies_.DecodeDeferred();  // the last block's samples
         capture_.Publish(waves_, depth_);
-        events_.CaptureReady();
+        events_.Report(report::CaptureReady{});
         s_.SeqStep = step::kAdcRead;
         return;
     }

@@ -455,15 +455,15 @@ TEST_F(SequencerTest, ScanBroadcastsAndRecordsAnswersFromAnyoneFor100Ms) {
     EXPECT_EQ(Bytes(d.bytes.begin(), d.bytes.begin() + 6), Bytes(6, 0xFF));
     EXPECT_EQ(Describe(Bytes(d.bytes.begin() + 6, d.bytes.end())),
               (Request{kRead, reg::kDeviceRecord, reg::kDeviceRecordCount}));
-    ASSERT_EQ(h.loop.Replies().DeviceCount, 2);
-    EXPECT_EQ(h.loop.Replies().DeviceTable[1].mac, MacOf(6));
+    ASSERT_EQ(h.loop.Replies().Devices().Count(), 2);
+    EXPECT_EQ(h.loop.Replies().Devices()[1].mac, MacOf(6));
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, true}));
 
     // A new scan starts with an empty table.
     h.udp.onSend = nullptr;
     h.inbox.QueueScan();
     ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
-    EXPECT_EQ(h.loop.Replies().DeviceCount, 0);
+    EXPECT_EQ(h.loop.Replies().Devices().Count(), 0);
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, false}));
 }
 
