@@ -55,5 +55,9 @@ void ConnectionStatus::Report(const vantrel::LinkReport& report) {
         [this](const vantrel::report::NotAnswering& r) {
             NotAnswering(r.timeouts, r.sinceAnswerMs);
         },
-        [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); });
+        [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); },
+        // On the tool tip: the line itself says only what is wrong.
+        [this](const vantrel::report::CaptureRate& r) {
+            label_.setToolTip(QStringLiteral("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
+        });
 }

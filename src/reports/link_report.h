@@ -94,6 +94,11 @@ struct CaptureReady {};
 struct CaptureAbandoned {
     std::uint16_t reg = 0;
 };
+// While captures come: how many the waveform cycle handed over per second,
+// from one capture to the first one a second or more after it.
+struct CaptureRate {
+    double perSecond = 0.0;
+};
 // A task ended: answered, or given up after its time-out.
 struct TaskFinished {
     std::int32_t taskCode = 0;
@@ -138,8 +143,8 @@ using LinkReport =
     std::variant<report::LogLine, report::SerialLine, report::GpioMeterBlock, report::AdcBlock,
                  report::CalibBlock, report::DeviceFound, report::RegistersRead,
                  report::WriteAcknowledged, report::ExceptionReply, report::CaptureReady,
-                 report::CaptureAbandoned, report::TaskFinished, report::SerialStateChanged,
-                 report::NotAnswering, report::AnsweringAgain, report::UpgradeMessage,
-                 report::UpgradeProgress, report::UpgradeUnitDone>;
+                 report::CaptureAbandoned, report::CaptureRate, report::TaskFinished,
+                 report::SerialStateChanged, report::NotAnswering, report::AnsweringAgain,
+                 report::UpgradeMessage, report::UpgradeProgress, report::UpgradeUnitDone>;
 
 }  // namespace vantrel

@@ -122,6 +122,15 @@ void Sequencer::AwaitCaptureProof() {
         replies_.DecodeDeferred();  // the last block's samples
         capture_.Publish(waves_, depth_);
         events_.Report(report::CaptureReady{});
+        const Tick now = clock_.TickNow();
+        if (rateCaptures_ > 0 && ElapsedSince(rateStart_, now) >= kRateWindowMs) {
+            events_.Report(report::CaptureRate{1000.0 * rateCaptures_ /
+                                               static_cast<double>(ElapsedSince(rateStart_, now))});
+            rateCaptures_ = 0;
+        }
+        if (rateCaptures_++ == 0) {
+            rateStart_ = now;
+        }
         s_.SeqStep = step::kAdcRead;
         return;
     }

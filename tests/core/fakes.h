@@ -252,6 +252,7 @@ class RecordingEvents : public LinkEvents {
             },
             [&](const report::ExceptionReply& r) { exceptions.emplace_back(r.function, r.code); },
             [&](const report::CaptureAbandoned& r) { abandoned.push_back(r.reg); },
+            [&](const report::CaptureRate& r) { captureRates.push_back(r.perSecond); },
             [&](const report::TaskFinished& r) { tasks.emplace_back(r.taskCode, r.answered); },
             [&](const report::SerialStateChanged& r) { serialStates.push_back(r.status); },
             [&](const report::NotAnswering& r) {
@@ -294,6 +295,7 @@ class RecordingEvents : public LinkEvents {
     std::vector<std::pair<std::uint8_t, std::uint8_t>> exceptions;
     int captures = 0;
     std::vector<std::uint16_t> abandoned;  // registers unanswered inside a capture
+    std::vector<double> captureRates;
     std::vector<std::pair<std::int32_t, bool>> tasks;
     std::vector<SerialStatus> serialStates;
     std::vector<std::pair<int, std::int64_t>> silences;  // NotAnswering's arguments

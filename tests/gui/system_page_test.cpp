@@ -78,6 +78,11 @@ void SystemPageTest::connectionLines() {
     QCOMPARE(line->text(), QStringLiteral("联机状态：仪器无应答（连续10次超时）"));
     p.reports.Report(vantrel::report::AnsweringAgain{});
     QCOMPARE(line->text(), QStringLiteral("联机状态："));
+
+    // The capture rate goes on the tool tip and leaves the line alone.
+    p.reports.Report(vantrel::report::CaptureRate{59.96});
+    QCOMPARE(line->toolTip(), QStringLiteral("采集速率：60.0 帧/秒"));
+    QCOMPARE(line->text(), QStringLiteral("联机状态："));
 }
 
 // Only a text that can be a host name is looked up; a lookup still pending
