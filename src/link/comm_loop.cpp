@@ -60,7 +60,7 @@ bool CommLoop::ReopenSerial() {
     const bool open = ReopenSerialPort();
     if (!open) {
         // Batch mode opens it again every 100 ms; the step runs once it is.
-        events_.Report(report::LogLine{LogTarget::Main, QStringLiteral("执行UserCmd异常")});
+        events_.Report(report::LogLine{LogTarget::Main, kStepFailed});
     }
     return open;
 }

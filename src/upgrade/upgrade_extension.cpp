@@ -1,8 +1,7 @@
 #include "upgrade/upgrade_extension.h"
 
-#include <algorithm>
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "discovery/scan_list.h"
 #include "link/reply_handler.h"
@@ -11,26 +10,17 @@
 namespace vantrel::upgrade {
 namespace {
 
-// The machine's rows plus the identification; none is a quiet point, so a
+// The machine's rows plus the identification's. None is a quiet point, so a
 // frame sent at once waits for the upgrade's end and never takes its reply.
-constexpr std::size_t kRowCount = 21;
-constexpr std::array<StepRow, kRowCount> MakeRows() {
-    std::array<StepRow, kRowCount> rows{};
-    const std::int32_t steps[kRowCount] = {
-        kStepStart,       kStepInfoWait,     kStepErase,        kStepEraseWait,    kStepRecord,
-        kStepRecordWait,  kStepFinish,       kStepFinishWait,   kStepReset,        kStepResetWait,
-        kStepIdentify,    kStepIdentifyWait, kStepAwaitRemoval, kStepRemovalProbe, kStepRemovalWait,
-        kStepAwaitPlugIn, kStepReopenPort,   kStepPlugInProbe,  kStepPlugInWait,   kStepFailed,
-        kStepSucceeded};
-    const bool waits[kRowCount] = {false, true,  false, true,  false, true,  false,
-                                   true,  false, true,  false, true,  false, false,
-                                   true,  false, false, false, true,  false, false};
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        rows[i] = StepRow{steps[i], waits[i], false};
+std::vector<StepRow> MakeRows() {
+    std::vector<StepRow> rows;
+    for (const UpgradeStepRow& machineRow : UpgradeMachine::Steps()) {
+        rows.push_back(StepRow{machineRow.step, machineRow.waitsForReply, false});
     }
+    rows.push_back(StepRow{kStepIdentify, false, false});
+    rows.push_back(StepRow{kStepIdentifyWait, true, false});
     return rows;
 }
-constexpr std::array<StepRow, kRowCount> kRows = MakeRows();
 
 }  // namespace
 
@@ -50,7 +40,8 @@ void UpgradeExtension::Stop() {
 }
 
 std::span<const StepRow> UpgradeExtension::Steps() const {
-    return kRows;
+    static const std::vector<StepRow> rows = MakeRows();
+    return rows;
 }
 
 void UpgradeExtension::Attach(const ExtensionLink& link) {
