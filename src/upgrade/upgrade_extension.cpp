@@ -99,7 +99,7 @@ void UpgradeExtension::PortLost(LinkState& s) {
 }
 
 void UpgradeExtension::Identify(std::int32_t& seqStep) {
-    link_->replies.ClearDevices();
+    link_->replies.Devices().Clear();
     cpuId_.clear();
     link_->sender.SendReadRegisters(reg::kDeviceRecord, reg::kDeviceRecordCount);
     identifyTick_ = link_->clock.TickNow();
@@ -107,8 +107,8 @@ void UpgradeExtension::Identify(std::int32_t& seqStep) {
 }
 
 void UpgradeExtension::IdentifyWait(std::int32_t& seqStep) {
-    if (state_->ReplyReceived && link_->replies.DeviceCount > 0) {
-        cpuId_ = discovery::DeviceDetailTexts(link_->replies.DeviceTable[0]).cpuId;
+    if (state_->ReplyReceived && link_->replies.Devices().Count() > 0) {
+        cpuId_ = discovery::DeviceDetailTexts(link_->replies.Devices()[0]).cpuId;
         seqStep = kStepStart;
     } else if (ElapsedSince(identifyTick_, link_->clock.TickNow()) > kIdentifyTimeout) {
         // An unnamed unit is still upgraded; the information step finds out
@@ -154,16 +154,16 @@ bool UpgradeExtension::BatchMode() const {
 
 void UpgradeExtension::Show(const QString& text) {
     ForgetShownProgress();
-    link_->events.UpgradeMessage(UpgradeShow::LabelAndLog, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::LabelAndLog, text});
 }
 
 void UpgradeExtension::Log(const QString& text) {
-    link_->events.UpgradeMessage(UpgradeShow::Log, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::Log, text});
 }
 
 void UpgradeExtension::SetLabel(const QString& text) {
     ForgetShownProgress();
-    link_->events.UpgradeMessage(UpgradeShow::Label, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::Label, text});
 }
 
 void UpgradeExtension::ForgetShownProgress() {
@@ -181,14 +181,15 @@ void UpgradeExtension::Progress(int percent, int seconds) {
     }
     shownPercent_ = percent;
     shownSeconds_ = seconds;
-    link_->events.UpgradeProgress(percent, seconds);
+    link_->events.Report(report::UpgradeProgress{percent, seconds});
 }
 
 void UpgradeExtension::UnitFinished(bool success) {
     const Tick ms = ElapsedSince(unitStart_, link_->clock.TickNow());
     ForgetShownProgress();
-    link_->events.UpgradeUnitDone(cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
-                                  static_cast<double>(ms) / 1000.0, success);
+    link_->events.Report(
+        report::UpgradeUnitDone{cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
+                                static_cast<double>(ms) / 1000.0, success});
 }
 
 }  // namespace vantrel::upgrade
