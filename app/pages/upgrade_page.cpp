@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "link/link_settings.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
@@ -12,8 +13,6 @@
 namespace upgrade = vantrel::upgrade;
 
 namespace {
-
-constexpr int kUsbInterface = 2;  // "2-USB"
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -39,7 +38,7 @@ UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
 UpgradePage::~UpgradePage() = default;
 
 bool UpgradePage::UsbSelected() const {
-    return ui.ComboBoxCommPort->currentIndex() == kUsbInterface;
+    return ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface;
 }
 
 void UpgradePage::OpenFile() {
@@ -119,4 +118,14 @@ void UpgradePage::UpgradeProgress(int percent, int seconds) {
     controls_->LabelUpgrade->setText(upgrade::ProgressLabel(percent));
     controls_->ProgressBarUpgrade->setValue(percent);
     controls_->LabelUPDTime->setText(upgrade::ElapsedLabel(seconds));
+}
+
+void UpgradePage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report,
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const vantrel::report::UpgradeMessage& r) { UpgradeMessage(r.how, r.text); },
+        [this](const vantrel::report::UpgradeProgress& r) {
+            UpgradeProgress(r.percent, r.seconds);
+        });
 }
