@@ -434,7 +434,8 @@ failed)" and exit status 1.
 Exit status 0 only when every unit was upgraded; 1 when one failed, the run
 was stopped or the file was refused ("文件过大" above 2097152 bytes).
 )TXT"},
-    {"station report", R"TXT(Usage: vantrel-cli station report [--db URL] [--since DATE] [--unit CPUID]
+    {"station report",
+     R"TXT(Usage: vantrel-cli station report [--db URL] [--since DATE] [--unit CPUID]
                                  [--csv FILE | --html FILE]
 
 Reads the records the production stations wrote and prints the yield per day
