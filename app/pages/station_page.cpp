@@ -258,7 +258,27 @@ void StationPage::RunLine(Plan plan, std::string url, RunContext context) {
 }
 
 void StationPage::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(mainThread_.get(), std::move(work), Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(
+        mainThread_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void StationPage::RunPosted() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            const std::lock_guard lock(postedMutex_);
+            if (posted_.empty()) {
+                return;
+            }
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        work();
+    }
 }
 
 void StationPage::LineEnded(const QString& why) {

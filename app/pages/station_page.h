@@ -8,7 +8,10 @@
 
 #include <QString>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,6 +56,8 @@ class StationPage final : public Page<Ui::TForm1> {
                  vantrel::station::RunContext context);
     // Runs `work` on the main thread, unless the page is gone by then.
     void Post(std::function<void()> work);
+    // Main thread: runs what Post has queued, in order.
+    void RunPosted();
     void LineEnded(const QString& why);
     void ShowSteps();
     void ShowVerdict();
@@ -62,6 +67,10 @@ class StationPage final : public Page<Ui::TForm1> {
 
     std::unique_ptr<Ui::StationPageForm> controls_;
     std::unique_ptr<QObject> mainThread_;  // the context of what Post queues
+    // The work itself goes through this queue, not through Qt's event: its
+    // lock is one the thread checker sees, Qt's is not.
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
     std::optional<vantrel::station::Plan> plan_;
     std::string dbUrl_;
     vantrel::station::StationBoard board_;
