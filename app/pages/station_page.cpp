@@ -78,7 +78,7 @@ class PostingListener final : public RunListener {
 
 }  // namespace
 
-StationPage::StationPage(const TPageContext<Ui::TForm1>& context)
+StationPage::StationPage(const PageContext<Ui::TForm1>& context)
     : Page(context),
       controls_(std::make_unique<Ui::StationPageForm>()),
       mainThread_(std::make_unique<QObject>()) {

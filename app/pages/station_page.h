@@ -30,7 +30,7 @@ class StationPageForm;
 
 class StationPage final : public Page<Ui::TForm1> {
   public:
-    explicit StationPage(const TPageContext<Ui::TForm1>& context);
+    explicit StationPage(const PageContext<Ui::TForm1>& context);
     ~StationPage() override;
 
     // Where the units come from; without one the page shows the records

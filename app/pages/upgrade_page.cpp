@@ -20,7 +20,7 @@ QString Text(const char* utf8) {
 
 }  // namespace
 
-UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+UpgradePage::UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
     auto* panel = new QWidget(ui.GroupBoxUpgrade);
     controls_->setupUi(panel);
