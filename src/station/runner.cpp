@@ -91,6 +91,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
     StepEnv env{plan_, unit, store_, result.run, header};
     bool failed = false;
     bool interrupted = false;
+    std::string interruptedWhy = "stopped before this step";
     for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
         const PlanStep& step = plan_.steps[i];
         StepRecord record;
@@ -102,7 +103,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         interrupted = interrupted || stop_.load();
         if (interrupted || failed) {
             record.result = interrupted ? Outcome::Interrupted : Outcome::Skipped;
-            record.message = interrupted ? "stopped before this step" : "skipped after a failure";
+            record.message = interrupted ? interruptedWhy : "skipped after a failure";
             record.startedMs = record.endedMs = clock_();
             store_.AddStep(result.run, record);
             result.steps.push_back(record);
@@ -120,6 +121,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         if (record.result != Outcome::Pass && unit.Gone()) {
             record.result = Outcome::Interrupted;
             interrupted = true;
+            interruptedWhy = "the unit went away";
         }
         failed = failed || (record.result == Outcome::Fail && !step.goOn);
         result.seconds += static_cast<double>(record.endedMs - record.startedMs) / 1000.0;
