@@ -192,8 +192,9 @@ std::string StationUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
                 lastQuarter = u.percent / 25;
                 std::printf("     %s\n", upgrade::ProgressLabel(u.percent).toUtf8().constData());
             }
+            // Outside batch mode the machine goes idle by itself; a stop now
+            // would land on whatever task comes next.
             if (u.kind == Reports::Upgrade::Kind::UnitDone) {
-                upgrade_->Stop();
                 return Done(u.ok ? std::string() : "the upgrade failed (see the lines above)");
             }
             if (u.kind == Reports::Upgrade::Kind::Message &&
@@ -443,8 +444,10 @@ bool StationUnit::AwaitNext() {
     station::DeviceInfo ignored;
     const auto answers = [&] { return ReadDevice(ignored).empty(); };
     // Gone: the port lost, or (over the network) no answer. The link opens
-    // a lost port again by itself; the next unit is there once it answers.
-    while (!PortLost() && answers() && !signals_.Raised()) {
+    // a lost port again by itself, maybe before a probe here saw it closed:
+    // any report of the port since the last unit tells it went away.
+    const int serialSeen = s.Got().serialChanges;
+    while (!PortLost() && s.Got().serialChanges == serialSeen && answers() && !signals_.Raised()) {
         s.WaitFor(kProbeEveryMs);
     }
     while (!signals_.Raised() && !answers()) {
