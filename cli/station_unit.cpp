@@ -31,6 +31,8 @@ constexpr int kCaptureDepthIndex = 0;
 constexpr int kCaptureRateIndex = 9;
 // Between units the port is looked at this often.
 constexpr int kProbeEveryMs = 200;
+// The longest a probe for a unit that restarts is waited for.
+constexpr int kProbeLimitMs = 500;
 
 std::string Hex4(unsigned v) {
     char text[8];
@@ -194,8 +196,12 @@ std::string StationUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
             }
             // Outside batch mode the machine goes idle by itself; a stop now
             // would land on whatever task comes next.
+            if (u.kind == Reports::Upgrade::Kind::UnitDone && !u.ok) {
+                return Done("the upgrade failed (see the lines above)");
+            }
             if (u.kind == Reports::Upgrade::Kind::UnitDone) {
-                return Done(u.ok ? std::string() : "the upgrade failed (see the lines above)");
+                return Done(AwaitAnswer() ? std::string()
+                                          : "no answer within --timeout after the reset");
             }
             if (u.kind == Reports::Upgrade::Kind::Message &&
                 u.text.contains(QStringLiteral("无应答"))) {
@@ -437,6 +443,29 @@ std::string StationUnit::RunLua(const std::string& command, int waitMs, std::str
     QStringDecoder gbk("GBK");
     printed = QString(gbk(out)).toStdString();
     return Done({});
+}
+
+bool StationUnit::AwaitAnswer() {
+    Session& s = Main();
+    Reports& got = s.Got();
+    const QDeadlineTimer overall(s.TimeoutMs(), Qt::PreciseTimer);
+    while (!overall.hasExpired()) {
+        // Each probe has its own short deadline: one queued while the
+        // upgrade was ending is dropped with no report at all.
+        s.BeginTask(kTaskRead);
+        got.readRegister.reset();
+        s.Inbox().QueueReadRegisters(reg::kDeviceRecord, reg::kDeviceRecordCount);
+        const bool ended = s.WaitUntilDeadline(
+            [&] { return got.taskFinished || got.exception.has_value(); },
+            QDeadlineTimer(std::min<qint64>(kProbeLimitMs, overall.remainingTime())));
+        if (ended && got.answered && got.readRegister == reg::kDeviceRecord) {
+            return true;
+        }
+        if (ended) {
+            s.WaitFor(kProbeEveryMs);
+        }
+    }
+    return false;
 }
 
 bool StationUnit::AwaitNext() {

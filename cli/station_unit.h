@@ -40,6 +40,9 @@ class StationUnit final : public station::Unit {
     bool PortLost() const;
 
   private:
+    // After the reset that ends an upgrade: waits, within --timeout, for the
+    // unit to answer again (its port may go and come back meanwhile).
+    bool AwaitAnswer();
     Session& Main() { return usb_ ? *usb_ : *network_; }
     // The reason for a task that did not end with an answer.
     std::string Why(Session& session, Session::End end, const std::string& doing);
