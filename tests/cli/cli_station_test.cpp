@@ -258,6 +258,47 @@ TEST_F(CliStation, TheExamplePlanPassesOverBothInterfacesAndNamesAMissingOne) {
     }
 }
 
+// The serial number comes from standard input, as a barcode scanner types
+// it; a unit without one is not run.
+TEST_F(CliStation, TheSerialNumberIsReadFromStandardInput) {
+    Sim sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"), Tty()}));
+    const QString plan = Write(QStringLiteral("serial.toml"), R"toml(
+[[step]]
+kind = "identify"
+ask_serial = true
+)toml");
+    const struct {
+        QByteArray typed;
+        const char* says;
+        int exitCode;
+    } cases[] = {
+        {"SN-0042\r\n", "serial number:   1. identify: PASS", 0},
+        {"",
+         "serial number: unit 1: cpu %1 FAIL: asking for the serial number: no serial number "
+         "on standard input\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        QProcess cli;
+        cli.start(QStringLiteral(VANTREL_CLI_PATH),
+                  {QStringLiteral("--serial"), Tty(), QStringLiteral("station"),
+                   QStringLiteral("run"), plan});
+        ASSERT_TRUE(cli.waitForStarted(5000));
+        cli.write(c.typed);
+        cli.closeWriteChannel();
+        ASSERT_TRUE(cli.waitForFinished(10000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        EXPECT_EQ(cli.exitCode(), c.exitCode) << out.toStdString();
+        const QRegularExpressionMatch cpu =
+            QRegularExpression(QStringLiteral("cpu ([0-9A-F]{24})")).match(out);
+        ASSERT_TRUE(cpu.hasMatch()) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.says).arg(cpu.captured(1))))
+            << out.toStdString();
+    }
+}
+
 // SIGINT during a step lets it finish; the rest are recorded interrupted
 // and the line stops.
 TEST_F(CliStation, ASignalEndsTheRunAfterTheCurrentStep) {
