@@ -141,7 +141,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
 }
 
 double LineSummary::FirstPassYield() const {
-    return units > 0 ? static_cast<double>(passedFirstTime) / units : 0.0;
+    return distinct > 0 ? static_cast<double>(passedFirstTime) / distinct : 0.0;
 }
 
 double LineSummary::UnitsPerHour() const {
@@ -153,6 +153,7 @@ void LineSummary::Add(const UnitResult& unit, bool seenBefore) {
     const bool pass = unit.result == Outcome::Pass;
     passed += pass ? 1 : 0;
     passedFirstTime += pass && !seenBefore ? 1 : 0;
+    distinct += seenBefore ? 0 : 1;
 }
 
 }  // namespace vantrel::station

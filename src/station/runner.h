@@ -66,10 +66,12 @@ class Runner {
 
 // The first-pass yield and pace of a line's run so far.
 struct LineSummary {
-    int units = 0;
+    int units = 0;  // runs, a unit run again counted again
     int passed = 0;
+    int distinct = 0;         // units by their CPU ID
     int passedFirstTime = 0;  // passed without a run before it on this line
     double seconds = 0;       // the line's time so far, kept by whoever runs it
+    // Of the distinct units, those that passed on their first run.
     double FirstPassYield() const;
     double UnitsPerHour() const;
     // A unit's run; `seenBefore`: its CPU ID already ran on this line.
