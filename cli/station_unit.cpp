@@ -76,8 +76,7 @@ std::string StationUnit::Done(std::string why) {
 }
 
 bool StationUnit::PortLost() const {
-    const Reports& got = usb_ ? usb_->Got() : network_->Got();
-    return usb_ && got.serial && !got.serial->open;
+    return usb_ && usb_->Got().serial && !usb_->Got().serial->open;
 }
 
 bool StationUnit::Gone() const {

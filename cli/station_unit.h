@@ -36,7 +36,8 @@ class StationUnit final : public station::Unit {
     // Between units: waits for this one to go (its cable pulled, or no
     // answer) and the next to answer. False when a stop came first.
     bool AwaitNext();
-    // The unit's port was lost since the last call (USB only).
+    // The unit's USB port is closed: it was lost, and the link has not yet
+    // opened it again.
     bool PortLost() const;
 
   private:
