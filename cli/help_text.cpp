@@ -436,8 +436,9 @@ Exit status 0 only when every unit was upgraded; 1 when one failed, the run
 was stopped or the file was refused ("文件过大" above 2097152 bytes).
 )TXT"},
     {"station run",
-     R"TXT(Usage: vantrel-cli [--serial PATH] [--udp HOST[:PORT]] station run PLAN [--db URL]
-           [--units N] [--station NAME] [--operator NAME] [--retest] [--lua-port PORT]
+     R"TXT(Usage: vantrel-cli [--serial PATH] [--udp HOST[:PORT]] station run PLAN
+           [--db URL] [--units N] [--station NAME] [--operator NAME] [--retest]
+           [--lua-port PORT]
 
 Runs the production plan PLAN (a TOML file; docs/station.md) on N units
 (default 1) connected one after another, and records every unit's run. Both
