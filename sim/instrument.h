@@ -46,6 +46,9 @@ struct InstrumentConfig {
     // The first unit's CPU id; the units plugged in after it draw theirs
     // from the seed. Empty: the first's too.
     std::optional<std::array<std::uint8_t, 12>> cpuId;
+    // The software version a unit reports once an image was written whole;
+    // empty: it keeps kSoftwareVersion.
+    std::optional<std::uint16_t> flashedVersion;
     SteadyClock clock;  // empty: the real clock
 };
 

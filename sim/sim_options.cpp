@@ -133,9 +133,14 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         QStringLiteral("cpu-id"),
         QStringLiteral("The first unit's CPU id, 24 hexadecimal digits (default: from the seed)."),
         QStringLiteral("HEX"));
+    const QCommandLineOption flashed(
+        QStringLiteral("flashed-version"),
+        QStringLiteral("The software version, 4 hexadecimal digits, a unit reports once an "
+                       "upgrade finished (default: the same as before)."),
+        QStringLiteral("HEX"));
     p.addOptions({udp,    serial,      mac,   ip,    state,  luaPort, luaTimeout, erase, replug,
                   unplug, unplugAfter, drop,  delay, jitter, chunk,   chunkGap,   seed,  exception,
-                  log,    echo,        stamp, noise, rise,   fall,    ch1Offset,  cpuId});
+                  log,    echo,        stamp, noise, rise,   fall,    ch1Offset,  cpuId, flashed});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -261,6 +266,14 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         std::array<std::uint8_t, 12> id{};
         std::copy(bytes.begin(), bytes.end(), id.begin());
         o.cpuId = id;
+    }
+    if (p.isSet(flashed)) {
+        static const QRegularExpression kVersion(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+        if (!kVersion.match(p.value(flashed)).hasMatch()) {
+            return error(QStringLiteral("--flashed-version wants 4 hexadecimal digits: %1")
+                             .arg(p.value(flashed)));
+        }
+        o.flashedVersion = static_cast<std::uint16_t>(p.value(flashed).toUInt(nullptr, 16));
     }
     for (const QString& v : p.values(exception)) {
         bool ok = false;

@@ -42,6 +42,7 @@ struct SimOptions {
     bool stampCaptures = false;
     SignalOptions signal;
     std::optional<std::array<std::uint8_t, 12>> cpuId;  // the first unit's
+    std::optional<std::uint16_t> flashedVersion;        // after an upgrade
 };
 
 struct ParseResult {

@@ -112,11 +112,12 @@ class CliStation : public ::testing::Test {
 constexpr const char* kLinePlan = R"toml(
 [[step]]
 kind = "identify"
+software_version = "0103"
 
 [[step]]
 kind = "upgrade"
 image = "fw.bin"
-software_version = "0103"
+software_version = "0104"
 
 [[step]]
 kind = "calibration"

@@ -727,6 +727,23 @@ TEST_F(FirmwareTest, UpgradeChecksTheImageAgainstTheAnnouncedSize) {
     EXPECT_FALSE(last_.unplugAfter);
     EXPECT_EQ(Get(reg::kPresenceProbe), 1);
     EXPECT_EQ(sim_->CpuId(), unit);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), Instrument::kSoftwareVersion);
+}
+
+// A unit given a version for its new firmware reports it once the image is
+// written whole, and after the reset.
+TEST_F(FirmwareTest, AFlashedUnitReportsTheNewVersion) {
+    InstrumentConfig config;
+    config.flashedVersion = 0x0104;
+    Make(config);
+    Set(reg::kCpuControl, reg::kCpuEnterBoot);
+    Announce(700);
+    Erase(1);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), Instrument::kSoftwareVersion);
+    SendRecords(Image(700));
+    Set(reg::kProgramEnd, 1);
+    Set(reg::kCpuControl, reg::kCpuReset);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), 0x0104);
 }
 
 TEST_F(FirmwareTest, IncompleteOrUnerasedTransfersFail) {
