@@ -101,8 +101,15 @@ class CliStation : public ::testing::Test {
         Write(QStringLiteral("tables/") + cpu + QStringLiteral(".cal"), text.toUtf8());
     }
     static QStringList SimArgs(const QString& tty, const QString& cpu, QStringList extra = {}) {
-        return QStringList{QStringLiteral("--udp"),    Udp(0), QStringLiteral("--serial-link"), tty,
-                           QStringLiteral("--cpu-id"), cpu} +
+        // Each reports version 0104 once upgraded.
+        return QStringList{QStringLiteral("--udp"),
+                           Udp(0),
+                           QStringLiteral("--serial-link"),
+                           tty,
+                           QStringLiteral("--cpu-id"),
+                           cpu,
+                           QStringLiteral("--flashed-version"),
+                           QStringLiteral("0104")} +
                extra;
     }
 
