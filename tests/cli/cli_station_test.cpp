@@ -266,6 +266,46 @@ TEST_F(CliStation, TheExamplePlanPassesOverBothInterfacesAndNamesAMissingOne) {
     }
 }
 
+// The same unit plugged in again after it passed is refused, unless the
+// line retests it.
+TEST_F(CliStation, AUnitThatPassedIsRefusedUnlessRetested) {
+    const QString plan = Write(QStringLiteral("gpio.toml"), R"toml(
+[[step]]
+kind = "check"
+  [[step.gpio]]
+  write = 0x3C3
+)toml");
+    for (const bool retest : {false, true}) {
+        Sim sim;
+        ASSERT_TRUE(sim.Start({QStringLiteral("--udp"), Udp(0), QStringLiteral("--serial-link"),
+                               Tty(), QStringLiteral("--unplug-ms"), QStringLiteral("300")}));
+        QStringList args{QStringLiteral("--serial"), Tty(), QStringLiteral("station"),
+                         QStringLiteral("run"),      plan,  QStringLiteral("--units"),
+                         QStringLiteral("2")};
+        if (retest) {
+            args << QStringLiteral("--retest");
+        }
+        LiveCli cli(args);
+        ASSERT_TRUE(cli.WaitForOut(QString(), QStringLiteral("connect unit 2 of 2\n"), 10000))
+            << cli.Out().toStdString();
+        // The cable pulled, the same unit plugged in again.
+        ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+        EXPECT_EQ(cli.WaitForExit(10000), retest ? 0 : 1) << cli.Out().toStdString();
+        const QRegularExpressionMatch cpu =
+            QRegularExpression(QStringLiteral("unit 1: cpu ([0-9A-F]{24}) PASS\n"))
+                .match(cli.Out());
+        ASSERT_TRUE(cpu.hasMatch()) << cli.Out().toStdString();
+        const QString second =
+            retest ? QStringLiteral(
+                         "unit 2: cpu %1 PASS\nunits: 2, passed: 2, refused: 0, "
+                         "first-pass yield: 100.0 %")
+                   : QStringLiteral(
+                         "unit 2: cpu %1 REFUSED: cpu %1 has passed already (--retest "
+                         "runs it again)\nunits: 1, passed: 1, refused: 1, ");
+        EXPECT_TRUE(cli.Out().contains(second.arg(cpu.captured(1)))) << cli.Out().toStdString();
+    }
+}
+
 // The serial number comes from standard input, as a barcode scanner types
 // it; a unit without one is not run.
 TEST_F(CliStation, TheSerialNumberIsReadFromStandardInput) {
