@@ -6,13 +6,13 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
-#include <QStringDecoder>
 #include <QUdpSocket>
 
 #include "calib/calib_file.h"
 #include "calib/calib_table.h"
 #include "commands.h"
 #include "frame/modbus_frame.h"
+#include "frame/text_codec.h"
 #include "lua/lua_command.h"
 #include "outputs/dc_outputs.h"
 #include "outputs/generator_block.h"
@@ -439,8 +439,8 @@ std::string StationUnit::RunLua(const std::string& command, int waitMs, std::str
                         "running the Lua command"));
     }
     s.WaitFor(waitMs);
-    QStringDecoder gbk("GBK");
-    printed = QString(gbk(out)).toStdString();
+    printed =
+        FromInstrumentText(out.constData(), static_cast<std::size_t>(out.size())).toStdString();
     return Done({});
 }
 
