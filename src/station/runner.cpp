@@ -124,7 +124,6 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
             interruptedWhy = "the unit went away";
         }
         failed = failed || (record.result == Outcome::Fail && !step.goOn);
-        result.seconds += static_cast<double>(record.endedMs - record.startedMs) / 1000.0;
         store_.AddStep(result.run, record);
         result.steps.push_back(record);
         if (listener) {

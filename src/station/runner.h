@@ -31,7 +31,6 @@ struct UnitResult {
     std::string message;   // why nothing was recorded, when refused or unreadable
     RunHeader header;
     std::vector<StepRecord> steps;
-    double seconds = 0;  // the steps' own time added up
 };
 
 // Told of each step as it starts and as it ends, so that a view can follow
