@@ -37,6 +37,8 @@ int RunClockSync(const QStringList& args, Session& session);
 int RunUpgrade(const Invocation& inv);
 // Reads the station records; no instrument.
 int RunStationReport(const QStringList& args);
+// Makes its own sessions: one per interface given.
+int RunStation(const Invocation& inv);
 
 // The step time-out of the generic tasks (read, write, coils), after which
 // the link gives a task up.

@@ -91,6 +91,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
     StepEnv env{plan_, unit, store_, result.run, header};
     bool failed = false;
     bool interrupted = false;
+    std::string interruptedWhy = "stopped before this step";
     for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
         const PlanStep& step = plan_.steps[i];
         StepRecord record;
@@ -102,7 +103,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         interrupted = interrupted || stop_.load();
         if (interrupted || failed) {
             record.result = interrupted ? Outcome::Interrupted : Outcome::Skipped;
-            record.message = interrupted ? "stopped before this step" : "skipped after a failure";
+            record.message = interrupted ? interruptedWhy : "skipped after a failure";
             record.startedMs = record.endedMs = clock_();
             store_.AddStep(result.run, record);
             result.steps.push_back(record);
@@ -120,9 +121,9 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         if (record.result != Outcome::Pass && unit.Gone()) {
             record.result = Outcome::Interrupted;
             interrupted = true;
+            interruptedWhy = "the unit went away";
         }
         failed = failed || (record.result == Outcome::Fail && !step.goOn);
-        result.seconds += static_cast<double>(record.endedMs - record.startedMs) / 1000.0;
         store_.AddStep(result.run, record);
         result.steps.push_back(record);
         if (listener) {
@@ -139,7 +140,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
 }
 
 double LineSummary::FirstPassYield() const {
-    return units > 0 ? static_cast<double>(passedFirstTime) / units : 0.0;
+    return distinct > 0 ? static_cast<double>(passedFirstTime) / distinct : 0.0;
 }
 
 double LineSummary::UnitsPerHour() const {
@@ -151,6 +152,7 @@ void LineSummary::Add(const UnitResult& unit, bool seenBefore) {
     const bool pass = unit.result == Outcome::Pass;
     passed += pass ? 1 : 0;
     passedFirstTime += pass && !seenBefore ? 1 : 0;
+    distinct += seenBefore ? 0 : 1;
 }
 
 }  // namespace vantrel::station

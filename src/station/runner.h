@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "station/plan.h"
 #include "station/station_record.h"
@@ -31,7 +31,6 @@ struct UnitResult {
     std::string message;   // why nothing was recorded, when refused or unreadable
     RunHeader header;
     std::vector<StepRecord> steps;
-    double seconds = 0;  // the steps' own time added up
 };
 
 // Told of each step as it starts and as it ends, so that a view can follow
@@ -66,10 +65,12 @@ class Runner {
 
 // The first-pass yield and pace of a line's run so far.
 struct LineSummary {
-    int units = 0;
+    int units = 0;  // runs, a unit run again counted again
     int passed = 0;
+    int distinct = 0;         // units by their CPU ID
     int passedFirstTime = 0;  // passed without a run before it on this line
     double seconds = 0;       // the line's time so far, kept by whoever runs it
+    // Of the distinct units, those that passed on their first run.
     double FirstPassYield() const;
     double UnitsPerHour() const;
     // A unit's run; `seenBefore`: its CPU ID already ran on this line.

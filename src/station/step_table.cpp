@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace vantrel::station {
@@ -180,6 +181,23 @@ Outcome WithinLimits(double value, const Limits& limits) {
     return low || high || std::isnan(value) ? Outcome::Fail : Outcome::Pass;
 }
 
+std::string MeasurementText(const Measurement& m) {
+    if (!m.value) {
+        return m.name + " " + (m.text.empty() ? "not measured" : "\"" + m.text + "\"") +
+               (m.expected.empty() ? "" : ", expected \"" + m.expected + "\"");
+    }
+    if (!m.expected.empty()) {
+        return m.name + " " + m.text + ", expected " + m.expected;
+    }
+    const auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", v);
+        return std::string(text);
+    };
+    return m.name + " " + number(*m.value) + (m.unit.empty() ? "" : " " + m.unit) + " in [" +
+           (m.min ? number(*m.min) : "") + ", " + (m.max ? number(*m.max) : "") + "]";
+}
+
 void FailStep(StepRecord& record, const std::string& why) {
     record.result = Outcome::Fail;
     record.message = why;
@@ -189,7 +207,7 @@ void ResultFromMeasurements(StepRecord& record) {
     for (const Measurement& m : record.measurements) {
         if (m.result != Outcome::Pass) {
             record.result = Outcome::Fail;
-            record.message = "\"" + m.name + "\" out of its limits";
+            record.message = MeasurementText(m);
             return;
         }
     }

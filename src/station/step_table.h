@@ -91,6 +91,8 @@ void RunCheck(const PlanStep&, StepEnv&, StepRecord&);
 
 // Shared by the step files: a measurement's result from its limits.
 Outcome WithinLimits(double value, const Limits& limits);
+// "ch1_voltage 2.3 V in [1.95, 2.05]", "software_version 0103, expected 0104".
+std::string MeasurementText(const Measurement& m);
 // A failed call of the unit: the step fails with `why`.
 void FailStep(StepRecord& record, const std::string& why);
 // The step passes when every measurement does.

@@ -316,7 +316,8 @@ TEST(LineSummaryTest, YieldCountsFirstPassesOnly) {
     line.seconds = 1800;
     EXPECT_EQ(line.units, 4);
     EXPECT_EQ(line.passed, 3);
-    EXPECT_DOUBLE_EQ(line.FirstPassYield(), 0.5);
+    EXPECT_EQ(line.distinct, 3);
+    EXPECT_DOUBLE_EQ(line.FirstPassYield(), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(line.UnitsPerHour(), 8.0);
     EXPECT_EQ(LineSummary{}.FirstPassYield(), 0.0);
 }
