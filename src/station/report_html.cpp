@@ -196,7 +196,7 @@ QString CertificateHtml(const std::vector<StoredRun>& unitRuns) {
         {"plan", E(h.planFile)},
         {"plan SHA-256", E(h.planSha256)},
         {"hardware version", E(h.hardwareVersion)},
-        {"software version", E(h.softwareVersion)},
+        {"software version as identified", E(h.softwareVersion)},
         {"started", E(UtcText(h.startedMs))},
         {"ended", run.endedMs ? E(UtcText(*run.endedMs)) : QStringLiteral("never: interrupted")},
         {"result", Verdict(run.result)},
@@ -207,8 +207,10 @@ QString CertificateHtml(const std::vector<StoredRun>& unitRuns) {
     body += QStringLiteral("</table>\n<h2>Firmware</h2>\n");
     body += h.firmwareSha256.empty()
                 ? QStringLiteral("<p>The plan flashed no firmware.</p>\n")
-                : QStringLiteral("<p>Image SHA-256 <code>%1</code>, software version %2.</p>\n")
-                      .arg(E(h.firmwareSha256), E(h.softwareVersion));
+                : QStringLiteral(
+                      "<p>Image SHA-256 <code>%1</code>; the version it reported "
+                      "afterwards is among the steps below.</p>\n")
+                      .arg(E(h.firmwareSha256));
     body += QStringLiteral("<h2>Calibration</h2>\n") + CalibSection(run);
     body += QStringLiteral("<h2>Steps and measurements</h2>\n") + StepsSection(run);
     if (unitRuns.size() > 1) {
