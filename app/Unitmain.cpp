@@ -11,6 +11,7 @@
 #include "log_box.h"
 #include "pages/connection_status.h"
 #include "pages/file_menu.h"
+#include "pages/language_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
 #include "pages/meter_history.h"
@@ -127,6 +128,10 @@ void TForm1::FormCreate() {
     scope_->Views().Load(ini_);
     file_->Load(ini_);
     history_->Load(ini_);
+    language_ = std::make_unique<LanguageMenu>(*this, ini_.language, [this](const QString& s) {
+        ini_.language = s;
+        SaveSettings();
+    });
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -144,6 +149,10 @@ void TForm1::FormCloseQuery() {
 }
 
 void TForm1::FormClose() {
+    SaveSettings();
+}
+
+void TForm1::SaveSettings() {
     system_->Store(ini_);
     lua_->Store(ini_);
     scope_->Views().Store(ini_);
