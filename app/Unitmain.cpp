@@ -104,7 +104,7 @@ void TForm1::SetupWindow() {
     connection->setMaximumWidth(500);
     connection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connection_ = std::make_unique<ConnectionStatus>(*connection);
-    auto* version = new QLabel(QStringLiteral("版本：V0.3 ,  2020-03-15"), this);
+    auto* version = new QLabel(tr("版本：V0.3 ,  2020-03-15"), this);
     version->setMinimumWidth(100);
     ui->StatusBar1->addWidget(connection, 1);
     ui->StatusBar1->addWidget(version);
