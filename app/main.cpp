@@ -8,6 +8,7 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
+#include "language.h"
 #include "settings/app_ini.h"
 
 int main(int argc, char* argv[]) {
@@ -16,8 +17,12 @@ int main(int argc, char* argv[]) {
     // The calibration window may still be open: the program ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
+        const QString iniPath = vantrel::settings::DefaultSettingsPath();
+        // Before the first window: the forms translate their texts as they are built.
+        InstallTranslations(
+            ChooseLanguage(vantrel::settings::ReadAppIni(iniPath).language, QLocale::system()));
         TLinkShared link;
-        TForm1 form1(link, vantrel::settings::DefaultSettingsPath());
+        TForm1 form1(link, iniPath);
         TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);
         TFormTcp formTcp(link, form1, formCalib);

@@ -16,10 +16,13 @@ namespace scope = vantrel::scope;
 namespace {
 
 constexpr int kBetweenRow = static_cast<int>(scope::kMeasurementCount);
-const QStringList kColumns = {QStringLiteral("测量"), QStringLiteral("当前"),
-                              QStringLiteral("平均"), QStringLiteral("最小"),
-                              QStringLiteral("最大"), QStringLiteral("标准差"),
-                              QStringLiteral("次数")};
+const char* const kColumns[] = {QT_TRANSLATE_NOOP("ScopeMeasurePanel", "测量"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "当前"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "平均"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "最小"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "最大"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "标准差"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "次数")};
 
 QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -127,15 +130,19 @@ ScopeMeasurePanel::ScopeMeasurePanel(QWidget& parent) {
     row->addWidget(picks_);
     QObject::connect(picks_, &QTableWidget::itemChanged, [this] { Refresh(); });
     auto* right = new QVBoxLayout;
-    table_ = new QTableWidget(0, static_cast<int>(kColumns.size()));
+    table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)));
     table_->setObjectName(QStringLiteral("TableMeasureStats"));
-    table_->setHorizontalHeaderLabels(kColumns);
+    QStringList columns;
+    for (const char* c : kColumns) {
+        columns << tr(c);
+    }
+    table_->setHorizontalHeaderLabels(columns);
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(table_);
-    reset_ = new QPushButton(QStringLiteral("复位统计"));
+    reset_ = new QPushButton(tr("复位统计"));
     reset_->setObjectName(QStringLiteral("ButtonResetStats"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
