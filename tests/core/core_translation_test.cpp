@@ -147,7 +147,8 @@ TEST(CoreTranslation, TheLocaleForMessagesByTheUsualPrecedence) {
 }
 
 TEST(CoreTranslation, NoFileLeavesTheChineseTexts) {
-    EXPECT_FALSE(settings::InstallCoreEnglish({QStringLiteral("/nonexistent")}));
+    EXPECT_FALSE(settings::InstallTranslation(QStringLiteral("vantrel_core_en"),
+                                              {QStringLiteral("/nonexistent")}));
     EXPECT_EQ(upgrade::ProgressLabel(5), QStringLiteral("进度：5%"));
 }
 
