@@ -2,9 +2,10 @@
 // virtual instrument over loopback UDP, automatic refresh on, the main window
 // at its start size, one picture per page and per view beside the chart
 // (measurements, spectrum, XY), the meter history, a saved capture opened
-// again, and the calibration window.
+// again, and the calibration window; with "en", the oscilloscope page alone
+// in English.
 //
-//   gui_screenshot OUT_DIR [PORT]
+//   gui_screenshot OUT_DIR [PORT [en]]
 //
 // Run it under a real X server (xvfb-run) so that the fonts and the window
 // frame are those a user sees.
