@@ -3,13 +3,36 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcessEnvironment>
 
 #include "commands.h"
+#include "settings/core_translation.h"
+
+namespace {
+
+// The command line's own texts are English; the core's (the upgrade's
+// steps, the link's log lines) follow the locale, English unless it is
+// Chinese. Installed beside the program, or in the build folder when run
+// from there.
+void ChooseCoreLanguage() {
+    using namespace vantrel::settings;
+    if (IsChineseLocaleName(MessagesLocaleName(QProcessEnvironment::systemEnvironment()))) {
+        return;
+    }
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    InstallCoreEnglish(
+        {QDir::cleanPath(exeDir + QStringLiteral("/../" VANTREL_INSTALLED_TRANSLATIONS)),
+         QStringLiteral(VANTREL_BUILD_TRANSLATIONS)});
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // Line by line also into a pipe or a file: a production line's log
     // shows a long upgrade as it goes, and keeps what came before a signal.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     QCoreApplication app(argc, argv);
+    ChooseCoreLanguage();
     return vantrel::cli::Main(QCoreApplication::arguments().mid(1));
 }

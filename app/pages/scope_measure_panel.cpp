@@ -45,7 +45,7 @@ QTableWidget* PickTable() {
             r < kBetweenRow ? scope::kMeasurementInfo[static_cast<std::size_t>(r)]
                             : scope::kBetweenInfo[static_cast<std::size_t>(r - kBetweenRow)];
         for (int c = 0; c < (r < kBetweenRow ? 2 : 1); ++c) {
-            auto* item = new QTableWidgetItem(c == 0 ? Text(info.caption) : QString());
+            auto* item = new QTableWidgetItem(c == 0 ? scope::Caption(info) : QString());
             item->setData(Qt::UserRole, Text(info.jsonName));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
@@ -197,11 +197,12 @@ void ScopeMeasurePanel::Refresh() {
             }
             if (r < kBetweenRow) {
                 const auto m = static_cast<scope::Measurement>(r);
-                rows.push_back({prefix + Text(scope::Info(m).caption), stats_.Row(channel, m),
+                rows.push_back({prefix + scope::Caption(scope::Info(m)), stats_.Row(channel, m),
                                 scope::Info(m).unit});
             } else {
                 const auto m = static_cast<scope::BetweenMeasurement>(r - kBetweenRow);
-                rows.push_back({Text(scope::Info(m).caption), stats_.Row(m), scope::Info(m).unit});
+                rows.push_back(
+                    {scope::Caption(scope::Info(m)), stats_.Row(m), scope::Info(m).unit});
             }
         }
     }
@@ -219,7 +220,7 @@ void ScopeMeasurePanel::Refresh() {
         if (s.current.Measured()) {
             cells << FormatMeasured(*s.current.value, row.unit);
         } else {
-            cells << QStringLiteral("— ") + Text(scope::ReasonText(s.current.reason));
+            cells << QStringLiteral("— ") + scope::ReasonText(s.current.reason);
         }
         if (s.count > 0) {
             cells << FormatMeasured(s.mean, row.unit) << FormatMeasured(s.min, row.unit)

@@ -54,7 +54,7 @@ ScopeSpectrumView::ScopeSpectrumView(QWidget& parent) {
     window_ = new QComboBox;
     window_->setObjectName(QStringLiteral("ComboBoxFftWindow"));
     for (const scope::SpectrumWindowInfo& w : scope::kSpectrumWindows) {
-        window_->addItem(QString::fromUtf8(w.caption));
+        window_->addItem(scope::Caption(w));
     }
     window_->setCurrentIndex(static_cast<int>(scope::SpectrumWindow::Hann));
     controls->addWidget(window_);

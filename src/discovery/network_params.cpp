@@ -1,5 +1,6 @@
 #include "discovery/network_params.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "registers/register_map.h"
@@ -62,34 +63,34 @@ NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selec
                                           const NetworkParamTexts& t) {
     NetworkParamResult result;
     const auto fail = [&result](const char* message) {
-        result.error = QString::fromUtf8(message);
+        result.error = QCoreApplication::translate("Discovery", message);
         return result;
     };
     if (!selectedMac) {
-        return fail("请选择一个终端");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "请选择一个终端"));
     }
     const auto ip = ParseAddress(t.localIp);
     if (!ip) {
-        return fail("本机IP地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "本机IP地址格式错误"));
     }
     const auto mask = ParseAddress(t.netmask);
     if (!mask) {
-        return fail("子网掩码格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "子网掩码格式错误"));
     }
     const auto gateway = ParseAddress(t.gateway);
     if (!gateway) {
-        return fail("网关地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "网关地址格式错误"));
     }
     const auto port = ParseInteger(t.port, result.error);
     if (!port) {
         return result;
     }
     if (*port < kMinDevicePort || *port > kMaxPort) {
-        return fail("本机端口号格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "本机端口号格式错误"));
     }
     const auto sysIp = ParseAddress(t.sysIp);
     if (!sysIp) {
-        return fail("管理系统IP地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "管理系统IP地址格式错误"));
     }
     const auto sysPort = ParseInteger(t.sysPort, result.error);
     if (!sysPort) {
@@ -98,7 +99,7 @@ NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selec
     // A negative port would reach the register as its low 16 bits, a port
     // nobody typed.
     if (*sysPort < 0 || *sysPort > kMaxPort) {
-        return fail("管理系统端口号格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "管理系统端口号格式错误"));
     }
 
     NetworkParamWrite w;

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "frame/modbus_frame.h"
 #include "frame/text_codec.h"
 #include "link/read_decoder.h"
@@ -207,7 +209,7 @@ void ReplyHandler::ProcessReceived(Input input) {
             Discard(input);
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, QStringLiteral("分析数据异常"));
+        events_.LogLine(LogTarget::Main, QCoreApplication::translate("Link", "分析数据异常"));
     }
 }
 
@@ -326,7 +328,8 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
                 if (function == reg::kFnReadHoldingError || function == reg::kFnWriteSingleError ||
                     function == reg::kFnWriteMultipleError) {
                     events_.LogLine(LogTarget::Calib,
-                                    QString::asprintf("执行异常 0x%X", unsigned{function}));
+                                    QCoreApplication::translate("Calib", "执行异常 0x%1")
+                                        .arg(QString::asprintf("%X", unsigned{function})));
                 }
             }
             break;
@@ -393,8 +396,9 @@ void ReplyHandler::ReportWriteSingleAck(const std::uint8_t* f) {
     events_.WriteAcknowledged(reg::kFnWriteSingle, r, value);
     if (InCalibAckRange(r)) {
         events_.LogLine(LogTarget::Calib,
-                        QString::asprintf("写入成功. 06H指令, 寄存器0x%04X = 0x%04X", unsigned{r},
-                                          unsigned{value}));
+                        QCoreApplication::translate("Calib", "写入成功. 06H指令, 寄存器0x%1 = 0x%2")
+                            .arg(QString::asprintf("%04X", unsigned{r}),
+                                 QString::asprintf("%04X", unsigned{value})));
     }
 }
 
@@ -403,7 +407,8 @@ void ReplyHandler::ReportWriteMultipleAck(const std::uint8_t* f, std::uint8_t fu
     events_.WriteAcknowledged(function, r, ReadU16BE(f + 4));
     if (function == reg::kFnWriteMultiple && InCalibAckRange(r)) {
         events_.LogLine(LogTarget::Calib,
-                        QString::asprintf("写入成功. 10H指令, 寄存器0x%04X", unsigned{r}));
+                        QCoreApplication::translate("Calib", "写入成功. 10H指令, 寄存器0x%1")
+                            .arg(QString::asprintf("%04X", unsigned{r})));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "outputs/integer_text.h"
 #include "registers/register_map.h"
 
@@ -13,10 +15,11 @@ OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& 
                          std::int64_t min, std::int64_t max) {
     const std::int64_t v = IntegerOrZero(text);
     if (v < min || v > max) {
-        return {std::nullopt, QStringLiteral("%1%2 超出范围（%3 到 %4），未发送")
-                                  .arg(what, text.trimmed())
-                                  .arg(min)
-                                  .arg(max)};
+        return {std::nullopt,
+                QCoreApplication::translate("Outputs", "%1%2 超出范围（%3 到 %4），未发送")
+                    .arg(what, text.trimmed())
+                    .arg(min)
+                    .arg(max)};
     }
     return {RegisterWrite{reg, static_cast<std::uint16_t>(v)}, {}};
 }
@@ -24,13 +27,14 @@ OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& 
 }  // namespace
 
 OutputWrite DcVoltageWrite(const QString& millivolts) {
-    return IntegerWrite(reg::kDcVoltage, millivolts, QStringLiteral("直流电压（mV）："),
-                        std::numeric_limits<std::int16_t>::min(),
-                        std::numeric_limits<std::int16_t>::max());
+    return IntegerWrite(
+        reg::kDcVoltage, millivolts, QCoreApplication::translate("Outputs", "直流电压（mV）："),
+        std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
 }
 
 OutputWrite DcCurrentWrite(const QString& microamperes) {
-    return IntegerWrite(reg::kDcCurrent, microamperes, QStringLiteral("直流电流（uA）："), 0,
+    return IntegerWrite(reg::kDcCurrent, microamperes,
+                        QCoreApplication::translate("Outputs", "直流电流（uA）："), 0,
                         std::numeric_limits<std::uint16_t>::max());
 }
 
@@ -44,14 +48,18 @@ OutputWrite TvccWrite(const QString& volts) {
     const double typed = volts.toDouble(&ok);
     const auto single = static_cast<float>(typed);
     if (!ok || !std::isfinite(single)) {
-        return {std::nullopt, QStringLiteral("TVCC输出电压（V）：“%1”不是数字，未发送").arg(volts)};
+        return {std::nullopt,
+                QCoreApplication::translate("Outputs", "TVCC输出电压（V）：“%1”不是数字，未发送")
+                    .arg(volts)};
     }
     // The product is taken in double: in single precision 3.3 V would round
     // up to 3300 mV instead of the 3299 the instrument has always been sent.
     const double millivolts = std::trunc(static_cast<double>(single) * 1000.0);
     if (millivolts < 0 || millivolts > std::numeric_limits<std::uint16_t>::max()) {
         return {std::nullopt,
-                QStringLiteral("TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送").arg(volts)};
+                QCoreApplication::translate("Outputs",
+                                            "TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送")
+                    .arg(volts)};
     }
     return {RegisterWrite{reg::kTvccVoltage, static_cast<std::uint16_t>(millivolts)}, {}};
 }

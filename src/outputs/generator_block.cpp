@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "outputs/integer_text.h"
 #include "outputs/output_lists.h"
 
@@ -24,13 +26,15 @@ struct Field {
 Field ReadBox(const QString& text, const QString& name, std::int64_t min, std::int64_t max) {
     const std::optional<std::int64_t> v = ParseInteger(text);
     if (!v) {
-        return {std::nullopt, QStringLiteral("%1：“%2”不是整数，未发送").arg(name, text)};
+        return {std::nullopt,
+                QCoreApplication::translate("Outputs", "%1：“%2”不是整数，未发送").arg(name, text)};
     }
     if (*v < min || *v > max) {
-        return {std::nullopt, QStringLiteral("%1：%2 超出范围（%3 到 %4），未发送")
-                                  .arg(name, text.trimmed())
-                                  .arg(min)
-                                  .arg(max)};
+        return {std::nullopt,
+                QCoreApplication::translate("Outputs", "%1：%2 超出范围（%3 到 %4），未发送")
+                    .arg(name, text.trimmed())
+                    .arg(min)
+                    .arg(max)};
     }
     return {v, {}};
 }
@@ -39,7 +43,7 @@ Field ReadCount(const QString& text) {
     if (text == CountList().items.front()) {
         return {0, {}};
     }
-    return ReadBox(text, QStringLiteral("波形个数"), 0, kU32Max);
+    return ReadBox(text, QCoreApplication::translate("Outputs", "波形个数"), 0, kU32Max);
 }
 
 std::uint16_t High(std::int64_t v) {
@@ -54,10 +58,14 @@ std::uint16_t Low(std::int64_t v) {
 GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& s, bool run) {
     // Amplitude and offset are taken as 32-bit numbers, as the boxes always
     // did; the levels made from them must then fit their signed registers.
-    const Field amplitude = ReadBox(s.amplitude, QStringLiteral("幅度Vpp(mV)"), kS32Min, kS32Max);
-    const Field offset = ReadBox(s.offset, QStringLiteral("直流偏移(mV)"), kS32Min, kS32Max);
-    const Field frequency = ReadBox(s.frequency, QStringLiteral("频率(Hz)"), 0, kU32Max);
-    const Field duty = ReadBox(s.duty, QStringLiteral("占空比"), 0, kDutyMax);
+    const Field amplitude = ReadBox(
+        s.amplitude, QCoreApplication::translate("Outputs", "幅度Vpp(mV)"), kS32Min, kS32Max);
+    const Field offset =
+        ReadBox(s.offset, QCoreApplication::translate("Outputs", "直流偏移(mV)"), kS32Min, kS32Max);
+    const Field frequency =
+        ReadBox(s.frequency, QCoreApplication::translate("Outputs", "频率(Hz)"), 0, kU32Max);
+    const Field duty =
+        ReadBox(s.duty, QCoreApplication::translate("Outputs", "占空比"), 0, kDutyMax);
     const Field count = ReadCount(s.count);
     for (const Field* f : {&amplitude, &offset, &frequency, &duty, &count}) {
         if (!f->value) {
@@ -132,7 +140,8 @@ GeneratorBlock WaveOutput::Handle(GeneratorEvent event, const GeneratorSettings&
 void WaveOutput::Sent(const GeneratorWords& words) {
     lastSent_ = words;
     on_ = words[reg::kGenRunFlag - reg::kGeneratorBlock] != 0;
-    caption_ = on_ ? QStringLiteral("输出已打开") : QStringLiteral("输出已关闭");
+    caption_ = on_ ? QCoreApplication::translate("Outputs", "输出已打开")
+                   : QCoreApplication::translate("Outputs", "输出已关闭");
 }
 
 }  // namespace vantrel::outputs

@@ -1,0 +1,28 @@
+// The language of the core's texts (log lines, messages, the upgrade's
+// steps). They are written in Chinese; English comes from the translation
+// file vantrel_core_en.qm. The window chooses its language itself and loads
+// this file with its own; the command line, which has no setting for it,
+// follows the locale.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace vantrel::settings {
+
+// The locale that names the language of messages, by the usual precedence:
+// LC_ALL, then LC_MESSAGES, then LANG, the first one set and not empty.
+// Empty when none is.
+QString MessagesLocaleName(const QProcessEnvironment& env);
+
+// "zh_CN.UTF-8", "zh_TW", "zh": the language part of the name is zh. "C",
+// "POSIX" and an empty name are not.
+bool IsChineseLocaleName(const QString& name);
+
+// Loads vantrel_core_en.qm from the first of `folders` that has it and
+// installs it into the running application, which then owns it. False when
+// none of them has it (the texts stay Chinese).
+bool InstallCoreEnglish(const QStringList& folders);
+
+}  // namespace vantrel::settings
