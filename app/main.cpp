@@ -1,5 +1,6 @@
 // Starts the program: the main window, the calibration window and the
 // hidden thread window, in this order, then the message loop.
+#include <cstdio>
 #include <exception>
 
 #include <QApplication>
@@ -19,8 +20,12 @@ int main(int argc, char* argv[]) {
     try {
         const QString iniPath = vantrel::settings::DefaultSettingsPath();
         // Before the first window: the forms translate their texts as they are built.
-        InstallTranslations(
-            ChooseLanguage(vantrel::settings::ReadAppIni(iniPath).language, QLocale::system()));
+        if (!InstallTranslations(ChooseLanguage(vantrel::settings::ReadAppIni(iniPath).language,
+                                                QLocale::system()))) {
+            std::fprintf(stderr,
+                         "vantrel: no English translation in %s; the window shows Chinese\n",
+                         qPrintable(TranslationFolders().join(QStringLiteral(", "))));
+        }
         TLinkShared link;
         TForm1 form1(link, iniPath);
         TFormCalib formCalib(link, form1);

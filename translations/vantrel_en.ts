@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>负载电压(V)</source>
-        <translation>Load voltage (V)</translation>
+        <translation>Load (V)</translation>
     </message>
     <message>
         <source>负载电流1(120mA档)</source>
-        <translation>Load current 1 (120 mA range)</translation>
+        <translation>Load (120 mA)</translation>
     </message>
     <message>
         <source>第1点</source>
@@ -53,19 +53,19 @@
     </message>
     <message>
         <source>负载电流2(1200mA档)</source>
-        <translation>Load current 2 (1200 mA range)</translation>
+        <translation>Load (1200 mA)</translation>
     </message>
     <message>
         <source>TVCC电流(mA)</source>
-        <translation>TVCC current (mA)</translation>
+        <translation>TVCC (mA)</translation>
     </message>
     <message>
         <source>TVCC电压(V)</source>
-        <translation>TVCC voltage (V)</translation>
+        <translation>TVCC (V)</translation>
     </message>
     <message>
         <source>NTC标定电阻(KΩ)</source>
-        <translation>NTC reference resistor (kΩ)</translation>
+        <translation>NTC ref. (kΩ)</translation>
     </message>
     <message>
         <source>0.02</source>
@@ -96,7 +96,7 @@
     <name>CalibOutputPageForm</name>
     <message>
         <source>校准TVCC设置（0-127）电压</source>
-        <translation>Calibrate TVCC setting (0-127) voltage</translation>
+        <translation>TVCC setting (0-127), voltage</translation>
     </message>
     <message>
         <source>实测电压(V)</source>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>校准DAC(0-4095)输出电压</source>
-        <translation>Calibrate DAC (0-4095) output voltage</translation>
+        <translation>DAC (0-4095), output voltage</translation>
     </message>
     <message>
         <source>实测电压（mV)</source>
@@ -176,7 +176,7 @@
     </message>
     <message>
         <source>校准DAC（0-4095）输出电流</source>
-        <translation>Calibrate DAC (0-4095) output current</translation>
+        <translation>DAC (0-4095), output current</translation>
     </message>
     <message>
         <source>实测电流 (uA)</source>
@@ -195,7 +195,7 @@
     <name>CalibResetPageForm</name>
     <message>
         <source>按照理论计算值填充校准参数</source>
-        <translation>Fill the calibration table with the theoretical values</translation>
+        <translation>Fill in the theoretical values</translation>
     </message>
     <message>
         <source>初始化校准参数</source>
@@ -203,7 +203,7 @@
     </message>
     <message>
         <source>初始化话后需要重新进行模拟量校准，否则误差很大</source>
-        <translation>After a reset, calibrate the analog channels again, or the readings will be far off</translation>
+        <translation>Calibrate the analog channels again after a reset.</translation>
     </message>
     <message>
         <source>color: rgb(255, 0, 0);</source>
@@ -423,11 +423,11 @@
     </message>
     <message>
         <source>频率(Hz)：</source>
-        <translation>Frequency (Hz):</translation>
+        <translation>Freq (Hz):</translation>
     </message>
     <message>
         <source>占空比：</source>
-        <translation>Duty cycle:</translation>
+        <translation>Duty:</translation>
     </message>
     <message>
         <source>波形个数：</source>
@@ -790,19 +790,19 @@
     </message>
     <message>
         <source>测量模式：</source>
-        <translation>Measure mode:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>高侧电流</source>
-        <translation>High-side current</translation>
+        <translation>High-side I</translation>
     </message>
     <message>
         <source>低速多通道</source>
-        <translation>Slow multi-channel</translation>
+        <translation>Multichannel</translation>
     </message>
     <message>
         <source>采样率：</source>
-        <translation>Sample rate:</translation>
+        <translation>Rate:</translation>
     </message>
     <message>
         <source>100</source>
@@ -890,7 +890,7 @@
     </message>
     <message>
         <source>触发通道：</source>
-        <translation>Trigger source:</translation>
+        <translation>Trigger:</translation>
     </message>
     <message>
         <source>CH1</source>
@@ -902,7 +902,7 @@
     </message>
     <message>
         <source>触发模式：</source>
-        <translation>Trigger mode:</translation>
+        <translation>Trig mode:</translation>
     </message>
     <message>
         <source>自动触发</source>
@@ -918,7 +918,7 @@
     </message>
     <message>
         <source>触发边沿：</source>
-        <translation>Trigger edge:</translation>
+        <translation>Edge:</translation>
     </message>
     <message>
         <source>下降沿</source>
@@ -930,7 +930,7 @@
     </message>
     <message>
         <source>电流量程：</source>
-        <translation>Current range:</translation>
+        <translation>I range:</translation>
     </message>
     <message>
         <source>120mA</source>
@@ -942,7 +942,7 @@
     </message>
     <message>
         <source>触发电平：</source>
-        <translation>Trigger level:</translation>
+        <translation>Trig level:</translation>
     </message>
     <message>
         <source>32767</source>
@@ -950,7 +950,7 @@
     </message>
     <message>
         <source>触发位置：</source>
-        <translation>Trigger position:</translation>
+        <translation>Trig pos:</translation>
     </message>
     <message>
         <source>50</source>
@@ -1022,7 +1022,7 @@
     </message>
     <message>
         <source>CH1电压</source>
-        <translation>CH1 voltage</translation>
+        <translation>CH1</translation>
     </message>
     <message>
         <source>color: red;</source>
@@ -1034,15 +1034,15 @@
     </message>
     <message>
         <source>CH2电压</source>
-        <translation>CH2 voltage</translation>
+        <translation>CH2</translation>
     </message>
     <message>
         <source>负载电压</source>
-        <translation>Load voltage</translation>
+        <translation>Load V</translation>
     </message>
     <message>
         <source>负载电流</source>
-        <translation>Load current</translation>
+        <translation>Load I</translation>
     </message>
     <message>
         <source>color: blue;</source>
@@ -1050,19 +1050,19 @@
     </message>
     <message>
         <source>TVCC电压</source>
-        <translation>TVCC voltage</translation>
+        <translation>TVCC V</translation>
     </message>
     <message>
         <source>TVCC电流</source>
-        <translation>TVCC current</translation>
+        <translation>TVCC I</translation>
     </message>
     <message>
         <source>NTC电阻</source>
-        <translation>NTC resistance</translation>
+        <translation>NTC R</translation>
     </message>
     <message>
         <source>NTC温度</source>
-        <translation>NTC temperature</translation>
+        <translation>NTC temp</translation>
     </message>
     <message>
         <source>X</source>
@@ -1389,19 +1389,19 @@
     </message>
     <message>
         <source>读校准参数</source>
-        <translation>Read calibration</translation>
+        <translation>Read cal.</translation>
     </message>
     <message>
         <source>填充到编辑框</source>
-        <translation>Fill the boxes</translation>
+        <translation>Fill boxes</translation>
     </message>
     <message>
         <source>打开校准</source>
-        <translation>Calibration on</translation>
+        <translation>Cal. on</translation>
     </message>
     <message>
         <source>关闭校准</source>
-        <translation>Calibration off</translation>
+        <translation>Cal. off</translation>
     </message>
     <message>
         <source>Memo1</source>

@@ -9,9 +9,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-class QActionGroup;
 class QMainWindow;
-class QMenu;
 
 class LanguageMenu {
     Q_DECLARE_TR_FUNCTIONS(LanguageMenu)
