@@ -594,11 +594,11 @@
     <name>ScopeMeasurePanel</name>
     <message>
         <source>测量</source>
-        <translation>Measurements</translation>
+        <translation>Measurement</translation>
     </message>
     <message>
         <source>当前</source>
-        <translation>Current</translation>
+        <translation>Last</translation>
     </message>
     <message>
         <source>平均</source>
