@@ -40,7 +40,7 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
       waiter_(waiter),
       clock_(clock),
       events_(events),
-      replies_(state_, waves_, events),
+      replies_(state_, waves_, devices_, events),
       sender_(state_, *this),
       sequencer_(state_, inbox, sender_, replies_, waves_, capture, clock, events),
       staging_(kStagingSize),
@@ -67,7 +67,7 @@ bool CommLoop::ReopenSerial() {
     const bool open = ReopenSerialPort();
     if (!open) {
         // Batch mode opens it again every 100 ms; the step runs once it is.
-        events_.LogLine(LogTarget::Main, Text(kStepFailed));
+        events_.Report(report::LogLine{LogTarget::Main, Text(kStepFailed)});
     }
     return open;
 }
@@ -85,7 +85,7 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
             sender_.SendAtOnce(atOnce_);
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, Text(kStepFailed));
+        events_.Report(report::LogLine{LogTarget::Main, Text(kStepFailed)});
     }
 }
 
@@ -111,7 +111,7 @@ void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
     udp_.SendTo(address_, port, bytes, length);
     ++framesSent_;
     if (const int timeouts = answers_.Sent(settings_.noAnswerLimit); timeouts > 0) {
-        events_.NotAnswering(timeouts, answers_.SinceAnswer(clock_.TickNow()));
+        events_.Report(report::NotAnswering{timeouts, answers_.SinceAnswer(clock_.TickNow())});
     }
 }
 
@@ -188,7 +188,7 @@ void CommLoop::SerialCommands() {
     }
     SerialStatus status = serial_.Status();
     status.error = error;
-    events_.SerialStateChanged(status);
+    events_.Report(report::SerialStateChanged{status});
 }
 
 bool CommLoop::ReopenSerialPort() {
@@ -203,11 +203,11 @@ bool CommLoop::ReopenSerialPort() {
     }
     // Every 100 ms while the port stays closed: report changes only.
     if (open || wasOpen) {
-        events_.SerialStateChanged(serial_.Status());
+        events_.Report(report::SerialStateChanged{serial_.Status()});
     }
     // With the batch box ticked a port that went away comes back here.
     if (open && wasLost) {
-        events_.LogLine(LogTarget::Main, Text(kPortBack));
+        events_.Report(report::LogLine{LogTarget::Main, Text(kPortBack)});
     }
     return open;
 }
@@ -224,8 +224,8 @@ bool CommLoop::CheckSerialLost() {
     lostRetryTick_ = clock_.TickNow();
     SerialStatus status = serial_.Status();
     status.lost = true;
-    events_.SerialStateChanged(status);
-    events_.LogLine(LogTarget::Main, Text(kPortLost));
+    events_.Report(report::SerialStateChanged{status});
+    events_.Report(report::LogLine{LogTarget::Main, Text(kPortLost)});
     return true;
 }
 
@@ -243,36 +243,37 @@ void CommLoop::ReconnectLostPort() {
         return;
     }
     portLost_ = false;
-    events_.SerialStateChanged(serial_.Status());
-    events_.LogLine(LogTarget::Main, Text(kPortBack));
+    events_.Report(report::SerialStateChanged{serial_.Status()});
+    events_.Report(report::LogLine{LogTarget::Main, Text(kPortBack)});
 }
 
 void CommLoop::ReportRefused() {
     std::uint16_t reg = 0;
     const std::size_t n = inbox_.TakeRefused(reg);
     if (n == 1) {
-        events_.LogLine(LogTarget::Main,
-                        QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝")
-                            .arg(QString::asprintf("%04X", unsigned{reg})));
+        events_.Report(report::LogLine{
+            LogTarget::Main, QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝")
+                                 .arg(QString::asprintf("%04X", unsigned{reg}))});
     } else if (n > 1) {
-        events_.LogLine(LogTarget::Main, QCoreApplication::translate(
-                                             "Link", "任务队列已满，写寄存器0x%1等%2个请求被拒绝")
-                                             .arg(QString::asprintf("%04X", unsigned{reg}))
-                                             .arg(n));
+        events_.Report(report::LogLine{
+            LogTarget::Main,
+            QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1等%2个请求被拒绝")
+                .arg(QString::asprintf("%04X", unsigned{reg}))
+                .arg(n)});
     }
 }
 
 void CommLoop::LogFailure(FailureStreak& streak, const char* line) {
     if (streak.Failed()) {
-        events_.LogLine(LogTarget::Main, Text(line));
+        events_.Report(report::LogLine{LogTarget::Main, Text(line)});
     }
 }
 
 void CommLoop::LogRecovery(FailureStreak& streak, const char* line) {
     if (const std::uint64_t n = streak.Recovered(); n > 1) {
-        events_.LogLine(
+        events_.Report(report::LogLine{
             LogTarget::Main,
-            QCoreApplication::translate("Link", "%1（共%2次，已恢复）").arg(Text(line)).arg(n));
+            QCoreApplication::translate("Link", "%1（共%2次，已恢复）").arg(Text(line)).arg(n)});
     }
 }
 
@@ -330,7 +331,7 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
             replies_.ProcessReceived(ReplyHandler::Input::Datagram);
             state_.RxLength = 0;
             if (state_.ReplyReceived && answers_.Answered(clock_.TickNow())) {
-                events_.AnsweringAgain();
+                events_.Report(report::AnsweringAgain{});
             }
         }
         if (serial_.IsOpen()) {
@@ -401,7 +402,7 @@ void CommLoop::RefreshSettings() {
         settings_ = inbox_.Settings();
         // Silence over the network says nothing of the USB port.
         if (settings_.UsesSerial() && !wasSerial && answers_.Reset()) {
-            events_.AnsweringAgain();
+            events_.Report(report::AnsweringAgain{});
         }
         address_ = settings_.resolvedAddress.isNull() ? QHostAddress(settings_.ipAddress.trimmed())
                                                       : settings_.resolvedAddress;

@@ -20,7 +20,7 @@ void Sequencer::FinishTask(std::int32_t code, Tick limit) {
     const bool answered = s_.ReplyReceived && !Elapsed(limit);
     Wait(step::kIdle, limit, step::kIdle);
     if (s_.SeqStep == step::kIdle) {
-        events_.TaskFinished(code, answered);
+        events_.Report(report::TaskFinished{code, answered});
     }
 }
 
@@ -50,15 +50,16 @@ void Sequencer::LuaDownload(const LinkSettings&) {
             }
             if (Elapsed(kLuaBlockTimeoutMs)) {
                 s_.SeqStep = step::kIdle;
-                events_.LogLine(LogTarget::LuaOut,
-                                QCoreApplication::translate("Sequencer", "通信超时，下载失败"));
-                events_.TaskFinished(kTaskLuaDownload, false);
+                events_.Report(report::LogLine{
+                    LogTarget::LuaOut,
+                    QCoreApplication::translate("Sequencer", "通信超时，下载失败")});
+                events_.Report(report::TaskFinished{kTaskLuaDownload, false});
             }
             break;
         case step::kLuaDone:
-            events_.LogLine(LogTarget::LuaOut,
-                            QCoreApplication::translate("Sequencer", "下载成功"));
-            events_.TaskFinished(kTaskLuaDownload, true);
+            events_.Report(report::LogLine{LogTarget::LuaOut,
+                                           QCoreApplication::translate("Sequencer", "下载成功")});
+            events_.Report(report::TaskFinished{kTaskLuaDownload, true});
             s_.SeqStep = step::kIdle;
             break;
         default:
@@ -92,8 +93,8 @@ void Sequencer::Tasks(const LinkSettings&) {
             break;
         case step::kWriteMultipleWait:
             if (s_.ReplyReceived && task_.ReportWriteOk) {
-                events_.LogLine(LogTarget::LuaOut,
-                                QCoreApplication::translate("Sequencer", "写寄存器成功"));
+                events_.Report(report::LogLine{
+                    LogTarget::LuaOut, QCoreApplication::translate("Sequencer", "写寄存器成功")});
             }
             FinishTask(kTaskWriteMultiple, kTaskTimeoutMs);
             break;
@@ -140,7 +141,7 @@ void Sequencer::Scan(const LinkSettings&) {
         case step::kScanCollect:
             if (Elapsed(kScanWindowMs)) {
                 s_.SeqStep = step::kIdle;
-                events_.TaskFinished(kTaskScan, replies_.DeviceCount > 0);
+                events_.Report(report::TaskFinished{kTaskScan, replies_.Devices().Count() > 0});
             }
             break;
         default:

@@ -295,12 +295,12 @@ void EnglishWindowTest::mainWindowHasNoChineseText() {
     // The status bar's connection line, as the link's reports set it.
     vantrel::SerialStatus lost;
     lost.lost = true;
-    p.reports.SerialStateChanged(lost);
+    p.reports.Report(vantrel::report::SerialStateChanged{lost});
     Collect(*p.form, QStringLiteral("port lost"), found);
-    p.reports.SerialStateChanged({});
-    p.reports.NotAnswering(5, 12000);
+    p.reports.Report(vantrel::report::SerialStateChanged{});
+    p.reports.Report(vantrel::report::NotAnswering{5, 12000});
     Collect(*p.form, QStringLiteral("not answering"), found);
-    p.reports.NotAnswering(5, -1);
+    p.reports.Report(vantrel::report::NotAnswering{5, -1});
     Collect(*p.form, QStringLiteral("not answering"), found);
 
     // The dialogs, modal ones closed as soon as they are read.
