@@ -363,6 +363,14 @@ An ordinary user cannot listen on ports below 1024. Either:
         <source>无限（循环输出）</source>
         <translation>Endless (repeat)</translation>
     </message>
+    <message>
+        <source>输出关闭</source>
+        <translation>Output off</translation>
+    </message>
+    <message>
+        <source>输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV 之间，未发送</source>
+        <translation>Output level out of range: low level %1 mV, high level %2 mV, must be between %3 and %4 mV; not sent</translation>
+    </message>
 </context>
 <context>
     <name>Scope</name>

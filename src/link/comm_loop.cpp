@@ -250,15 +250,16 @@ void CommLoop::ReconnectLostPort() {
 void CommLoop::ReportRefused() {
     std::uint16_t reg = 0;
     const std::size_t n = inbox_.TakeRefused(reg);
+    const QString hex = QString::asprintf("%04X", unsigned{reg});
     if (n == 1) {
         events_.Report(report::LogLine{
-            LogTarget::Main, QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝")
-                                 .arg(QString::asprintf("%04X", unsigned{reg}))});
+            LogTarget::Main,
+            QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝").arg(hex)});
     } else if (n > 1) {
         events_.Report(report::LogLine{
             LogTarget::Main,
             QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1等%2个请求被拒绝")
-                .arg(QString::asprintf("%04X", unsigned{reg}))
+                .arg(hex)
                 .arg(n)});
     }
 }

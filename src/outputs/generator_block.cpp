@@ -77,8 +77,9 @@ GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& s, bool run) {
     const std::int64_t low = *offset.value + (-*amplitude.value) / 2;
     if (low < kS16Min || low > kS16Max || high < kS16Min || high > kS16Max) {
         return {std::nullopt,
-                QStringLiteral("输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV "
-                               "之间，未发送")
+                QCoreApplication::translate(
+                    "Outputs",
+                    "输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV 之间，未发送")
                     .arg(low)
                     .arg(high)
                     .arg(kS16Min)

@@ -22,10 +22,10 @@ bool IsChineseLocaleName(const QString& name) {
     return QStringView(name).left(end < 0 ? name.size() : end) == QLatin1String("zh");
 }
 
-bool InstallCoreEnglish(const QStringList& folders) {
+bool InstallTranslation(const QString& name, const QStringList& folders) {
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral("vantrel_core_en"), folder)) {
+        if (translator->load(name, folder)) {
             QCoreApplication::installTranslator(translator);
             return true;
         }

@@ -20,9 +20,10 @@ QString MessagesLocaleName(const QProcessEnvironment& env);
 // "POSIX" and an empty name are not.
 bool IsChineseLocaleName(const QString& name);
 
-// Loads vantrel_core_en.qm from the first of `folders` that has it and
-// installs it into the running application, which then owns it. False when
-// none of them has it (the texts stay Chinese).
-bool InstallCoreEnglish(const QStringList& folders);
+// Loads the translation file `name` (vantrel_core_en: its .qm) from the
+// first of `folders` that has it and installs it into the running
+// application, which then owns it. False when none of them has it (the texts
+// stay Chinese).
+bool InstallTranslation(const QString& name, const QStringList& folders);
 
 }  // namespace vantrel::settings

@@ -13,6 +13,7 @@
 #include "lua/lua_command.h"
 #include "lua/lua_listener.h"
 #include "outputs/dc_outputs.h"
+#include "outputs/generator_block.h"
 #include "scope/measurements.h"
 #include "scope/spectrum.h"
 #include "settings/core_translation.h"
@@ -51,6 +52,20 @@ const Composed kComposed[] = {
      [] { return outputs::DcVoltageWrite(QStringLiteral("40000")).error; },
      "直流电压（mV）：40000 超出范围（-32768 到 32767），未发送",
      "DC voltage (mV): 40000 is out of range (-32768 to 32767); not sent"},
+    {"generator levels out of range",
+     [] {
+         outputs::GeneratorSettings g;
+         g.amplitude = QStringLiteral("20000");
+         g.offset = QStringLiteral("30000");
+         g.frequency = QStringLiteral("1000");
+         g.duty = QStringLiteral("50");
+         g.count = QStringLiteral("1");
+         return outputs::BuildGeneratorBlock(g, true).error;
+     },
+     "输出电平超出范围：低电平 20000 mV、高电平 40000 mV，须在 -32768 到 32767 mV 之间，未发送",
+     "Output level out of range: low level 20000 mV, high level 40000 mV, must be between -32768 "
+     "and 32767 mV; not sent"},
+    {"generator state", [] { return outputs::WaveOutput().Caption(); }, "输出关闭", "Output off"},
     {"calibration set point out of range",
      [] {
          const calib::SetButton b = calib::FindSetButton(u"Button19");
@@ -147,7 +162,8 @@ TEST(CoreTranslation, TheLocaleForMessagesByTheUsualPrecedence) {
 }
 
 TEST(CoreTranslation, NoFileLeavesTheChineseTexts) {
-    EXPECT_FALSE(settings::InstallCoreEnglish({QStringLiteral("/nonexistent")}));
+    EXPECT_FALSE(settings::InstallTranslation(QStringLiteral("vantrel_core_en"),
+                                              {QStringLiteral("/nonexistent")}));
     EXPECT_EQ(upgrade::ProgressLabel(5), QStringLiteral("进度：5%"));
 }
 
