@@ -56,6 +56,11 @@ Language ChooseLanguage(const QString& setting, const QLocale& system) {
     return system.language() == QLocale::Chinese ? Language::kChinese : Language::kEnglish;
 }
 
+QLocale SystemUiLocale() {
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? QLocale::system() : QLocale(languages.constFirst());
+}
+
 QStringList TranslationFolders() {
     const QString exeDir = QCoreApplication::applicationDirPath();
     return {QDir::cleanPath(exeDir + QStringLiteral("/../" VANTREL_INSTALLED_TRANSLATIONS)),
@@ -66,7 +71,7 @@ bool InstallTranslations(Language language) {
     if (language == Language::kChinese) {
         // A Chinese system locale names its own variant (zh_TW); Chinese
         // chosen in the settings on another system takes the mainland one.
-        const QLocale system = QLocale::system();
+        const QLocale system = SystemUiLocale();
         InstallQtFiles(system.language() == QLocale::Chinese
                            ? system
                            : QLocale(QLocale::Chinese, QLocale::China));

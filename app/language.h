@@ -15,6 +15,10 @@ enum class Language { kChinese, kEnglish };
 // `system`: a Chinese locale gives Chinese, every other English.
 Language ChooseLanguage(const QString& setting, const QLocale& system);
 
+// The locale the system names for messages and captions (LANGUAGE,
+// LC_ALL, LC_MESSAGES, LANG), which may differ from the one for numbers.
+QLocale SystemUiLocale();
+
 // The folders the program's translation files are looked for in, the
 // installed one first.
 QStringList TranslationFolders();

@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
         const QString iniPath = vantrel::settings::DefaultSettingsPath();
         // Before the first window: the forms translate their texts as they are built.
         if (!InstallTranslations(ChooseLanguage(vantrel::settings::ReadAppIni(iniPath).language,
-                                                QLocale::system()))) {
+                                                SystemUiLocale()))) {
             std::fprintf(stderr,
                          "vantrel: no English translation in %s; the window shows Chinese\n",
                          qPrintable(TranslationFolders().join(QStringLiteral(", "))));

@@ -309,7 +309,7 @@ class WindowFitTest : public QObject {
 };
 
 void WindowFitTest::initTestCase() {
-    QVERIFY(InstallTranslations(ChooseLanguage(QString(), QLocale::system())));
+    QVERIFY(InstallTranslations(ChooseLanguage(QString(), SystemUiLocale())));
 }
 
 void WindowFitTest::placementKeepsTheWindowOnTheScreen_data() {
