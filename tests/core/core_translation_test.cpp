@@ -65,6 +65,14 @@ const Composed kComposed[] = {
      "输出电平超出范围：低电平 20000 mV、高电平 40000 mV，须在 -32768 到 32767 mV 之间，未发送",
      "Output level out of range: low level 20000 mV, high level 40000 mV, must be between -32768 "
      "and 32767 mV; not sent"},
+    {"generator box not a number",
+     [] {
+         outputs::GeneratorSettings g;
+         g.amplitude = QStringLiteral("abc");
+         return outputs::BuildGeneratorBlock(g, true).error;
+     },
+     "幅度Vpp(mV)：“abc”不是整数，未发送",
+     "Amplitude Vpp (mV): \"abc\" is not an integer; not sent"},
     {"generator state", [] { return outputs::WaveOutput().Caption(); }, "输出关闭", "Output off"},
     {"calibration set point out of range",
      [] {
