@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "link/link_settings.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
@@ -10,12 +11,6 @@
 #include "ui_upgrade_page.h"
 
 namespace upgrade = vantrel::upgrade;
-
-namespace {
-
-constexpr int kUsbInterface = 2;  // "2-USB"
-
-}  // namespace
 
 UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
     : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
@@ -35,7 +30,7 @@ UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
 UpgradePage::~UpgradePage() = default;
 
 bool UpgradePage::UsbSelected() const {
-    return ui.ComboBoxCommPort->currentIndex() == kUsbInterface;
+    return ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface;
 }
 
 void UpgradePage::OpenFile() {

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "calib/calib_text.h"
 #include "frame/modbus_frame.h"
+#include "text/number_text.h"
 
 namespace vantrel::calib {
 
@@ -19,7 +19,8 @@ const InputPoint* FindInputPoint(QStringView button) {
 CalibAction PressInputPoint(const InputPoint& point, const readings::AdcValues& adc,
                             const QString& boxText, QChar decimalPoint) {
     const float x = adc[static_cast<std::size_t>(point.input)];
-    const Converted<float> y = ToSingle(boxText, decimalPoint);
+    const text::NumberRead<float> y =
+        text::ReadDecimal(boxText, text::PlatformSingle(decimalPoint));
     if (!y.value) {
         return Refused(y.error);
     }

@@ -17,6 +17,9 @@ struct SerialSettings {
     int flowControl = 0;
 };
 
+// The item "2-USB" of the interface list; the others are the network.
+inline constexpr int kUsbInterface = 2;
+
 // What the communication thread needs to know of the program's controls,
 // published as one snapshot.
 struct LinkSettings {
@@ -41,7 +44,7 @@ struct LinkSettings {
     // also when the user has not opened it since the program started.
     SerialSettings serial;
 
-    bool UsesSerial() const { return commInterface == 2; }
+    bool UsesSerial() const { return commInterface == kUsbInterface; }
 };
 
 }  // namespace vantrel

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "outputs/integer_text.h"
 #include "outputs/output_lists.h"
+#include "text/number_text.h"
 
 namespace vantrel::outputs {
 namespace {
@@ -24,19 +24,18 @@ struct Field {
 
 // One box's integer within [min, max]; `name` is the box's label.
 Field ReadBox(const QString& text, const QString& name, std::int64_t min, std::int64_t max) {
-    const std::optional<std::int64_t> v = ParseInteger(text);
-    if (!v) {
-        return {std::nullopt,
-                QCoreApplication::translate("Outputs", "%1：“%2”不是整数，未发送").arg(name, text)};
-    }
-    if (*v < min || *v > max) {
-        return {std::nullopt,
-                QCoreApplication::translate("Outputs", "%1：%2 超出范围（%3 到 %4），未发送")
-                    .arg(name, text.trimmed())
-                    .arg(min)
-                    .arg(max)};
-    }
-    return {v, {}};
+    text::IntegerRule rule;
+    rule.min = min;
+    rule.max = max;
+    // The whole sentence is translated; the reader fills in the text and the
+    // range ("%1" to "%3" of its own).
+    rule.notNumberMessage = QCoreApplication::translate("Outputs", "%1：“%2”不是整数，未发送")
+                                .arg(name, QStringLiteral("%1"));
+    rule.outOfRangeMessage =
+        QCoreApplication::translate("Outputs", "%1：%2 超出范围（%3 到 %4），未发送")
+            .arg(name, QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"));
+    const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
+    return {v.value, v.error};
 }
 
 Field ReadCount(const QString& text) {
