@@ -50,8 +50,9 @@ when any number is malformed or out of range.
 
 Language: the messages it shares with the program's window (the upgrade's
 steps, "写寄存器成功", "下载成功" and the like) are in Chinese under a
-Chinese locale and in English under any other; the locale is the first of
-LC_ALL, LC_MESSAGES and LANG that is set.
+Chinese locale and in English under any other, as in the window; the locale
+is the first in LANGUAGE, else the first of LC_ALL, LC_MESSAGES and LANG
+that is set.
 
 Exit status:
   0  the command succeeded

@@ -7,6 +7,12 @@
 namespace vantrel::settings {
 
 QString MessagesLocaleName(const QProcessEnvironment& env) {
+    // GNU's list of languages in order of preference, "en_GB:en".
+    const QString preferred = env.value(QStringLiteral("LANGUAGE"))
+                                  .section(QLatin1Char(':'), 0, 0, QString::SectionSkipEmpty);
+    if (!preferred.isEmpty()) {
+        return preferred;
+    }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QString value = env.value(QString::fromLatin1(name));
         if (!value.isEmpty()) {

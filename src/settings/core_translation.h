@@ -11,9 +11,9 @@
 
 namespace vantrel::settings {
 
-// The locale that names the language of messages, by the usual precedence:
-// LC_ALL, then LC_MESSAGES, then LANG, the first one set and not empty.
-// Empty when none is.
+// The locale that names the language of messages, as the window takes it:
+// the first of the list in LANGUAGE, else the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty. Empty when none is.
 QString MessagesLocaleName(const QProcessEnvironment& env);
 
 // "zh_CN.UTF-8", "zh_TW", "zh": the language part of the name is zh. "C",

@@ -218,7 +218,7 @@ void CheckCalibAndClock(const QString& where, const QString& target) {
     EXPECT_EQ(r.out, QStringLiteral("同步时钟\n写寄存器成功\n"));
     // The texts it shares with the window and the core's follow the locale.
     QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
-    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     r = RunCli(With(where, target, {QStringLiteral("clock"), QStringLiteral("sync")}), english);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Sync clock\nRegister written\n"));

@@ -165,6 +165,7 @@ TEST_F(CliUpgrade, UnderAnEnglishLocaleTheStepsAreEnglish) {
     ConsoleSim sim(Tty(), {});
     ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LANGUAGE"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
     const CliRun r = Upgrade({fw}, env);

@@ -130,6 +130,7 @@ TEST(CoreTranslation, EveryCaptionOfTheTablesHasItsEnglish) {
 
 TEST(CoreTranslation, TheLocaleForMessagesByTheUsualPrecedence) {
     struct Case {
+        const char* language;
         const char* all;
         const char* messages;
         const char* lang;
@@ -137,19 +138,24 @@ TEST(CoreTranslation, TheLocaleForMessagesByTheUsualPrecedence) {
         bool chinese;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8", false},
-        {"", "zh_TW.UTF-8", "en_GB.UTF-8", "zh_TW.UTF-8", true},
-        {nullptr, nullptr, "zh_CN.GB18030", "zh_CN.GB18030", true},
-        {nullptr, "C", "zh_CN.UTF-8", "C", false},
-        {nullptr, nullptr, "zh", "zh", true},
-        {nullptr, nullptr, "zu_ZA.UTF-8", "zu_ZA.UTF-8", false},
-        {nullptr, nullptr, "zh@pinyin", "zh@pinyin", true},
-        {nullptr, nullptr, nullptr, "", false},
+        {nullptr, "en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8", false},
+        {nullptr, "", "zh_TW.UTF-8", "en_GB.UTF-8", "zh_TW.UTF-8", true},
+        {nullptr, nullptr, nullptr, "zh_CN.GB18030", "zh_CN.GB18030", true},
+        {nullptr, nullptr, "C", "zh_CN.UTF-8", "C", false},
+        {nullptr, nullptr, nullptr, "zh", "zh", true},
+        {nullptr, nullptr, nullptr, "zu_ZA.UTF-8", "zu_ZA.UTF-8", false},
+        {nullptr, nullptr, nullptr, "zh@pinyin", "zh@pinyin", true},
+        {nullptr, nullptr, nullptr, nullptr, "", false},
+        {"zh_CN:en_US", "en_US.UTF-8", nullptr, nullptr, "zh_CN", true},
+        {":en_GB:zh", "zh_CN.UTF-8", nullptr, nullptr, "en_GB", false},
+        {"", nullptr, nullptr, "zh_CN.UTF-8", "zh_CN.UTF-8", true},
     };
     for (const Case& c : cases) {
         QProcessEnvironment env;
-        const std::pair<const char*, const char*> vars[] = {
-            {"LC_ALL", c.all}, {"LC_MESSAGES", c.messages}, {"LANG", c.lang}};
+        const std::pair<const char*, const char*> vars[] = {{"LANGUAGE", c.language},
+                                                            {"LC_ALL", c.all},
+                                                            {"LC_MESSAGES", c.messages},
+                                                            {"LANG", c.lang}};
         for (const auto& [name, value] : vars) {
             if (value != nullptr) {
                 env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
