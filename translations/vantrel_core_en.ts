@@ -280,6 +280,10 @@ An ordinary user cannot listen on ports below 1024. Either:
 <context>
     <name>Outputs</name>
     <message>
+        <source>%1%2 超出范围（%3 到 %4），未发送</source>
+        <translation>%1 %2 is out of range (%3 to %4); not sent</translation>
+    </message>
+    <message>
         <source>直流电压（mV）：</source>
         <translation>DC voltage (mV):</translation>
     </message>
@@ -294,6 +298,14 @@ An ordinary user cannot listen on ports below 1024. Either:
     <message>
         <source>TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送</source>
         <translation>TVCC output voltage (V): %1 is out of range (0 to 65.535); not sent</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是整数，未发送</source>
+        <translation>%1: &quot;%2&quot; is not an integer; not sent</translation>
+    </message>
+    <message>
+        <source>%1：%2 超出范围（%3 到 %4），未发送</source>
+        <translation>%1: %2 is out of range (%3 to %4); not sent</translation>
     </message>
     <message>
         <source>波形个数</source>
@@ -358,18 +370,6 @@ An ordinary user cannot listen on ports below 1024. Either:
     <message>
         <source>输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV 之间，未发送</source>
         <translation>Output level out of range: low level %1 mV, high level %2 mV, must be between %3 and %4 mV; not sent</translation>
-    </message>
-    <message>
-        <source>%4%1 超出范围（%2 到 %3），未发送</source>
-        <translation>%4 %1 is out of range (%2 to %3); not sent</translation>
-    </message>
-    <message>
-        <source>%4：“%1”不是整数，未发送</source>
-        <translation>%4: &quot;%1&quot; is not an integer; not sent</translation>
-    </message>
-    <message>
-        <source>%4：%1 超出范围（%2 到 %3），未发送</source>
-        <translation>%4: %1 is out of range (%2 to %3); not sent</translation>
     </message>
 </context>
 <context>

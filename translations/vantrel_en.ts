@@ -232,6 +232,10 @@
         <source>联机状态：仪器无应答（连续%1次超时）</source>
         <translation>Connection: instrument not answering (%1 time-outs in a row)</translation>
     </message>
+    <message>
+        <source>采集速率：%1 帧/秒</source>
+        <translation>Capture rate: %1 frames/s</translation>
+    </message>
 </context>
 <context>
     <name>FileMenu</name>

@@ -58,6 +58,6 @@ void ConnectionStatus::Report(const vantrel::LinkReport& report) {
         [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); },
         // On the tool tip: the line itself says only what is wrong.
         [this](const vantrel::report::CaptureRate& r) {
-            label_.setToolTip(QStringLiteral("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
+            label_.setToolTip(tr("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
         });
 }

@@ -17,10 +17,11 @@ OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& 
     rule.min = min;
     rule.max = max;
     rule.notNumber = text::NotNumber::Zero;
-    // The reader fills in %1 to %3; %4 is the box's label.
+    // The whole sentence is translated; the reader fills in the text and the
+    // range ("%1" to "%3" of its own).
     rule.outOfRangeMessage =
-        QCoreApplication::translate("Outputs", "%4%1 超出范围（%2 到 %3），未发送")
-            .replace(QStringLiteral("%4"), what);
+        QCoreApplication::translate("Outputs", "%1%2 超出范围（%3 到 %4），未发送")
+            .arg(what, QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"));
     const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
     if (!v.value) {
         return {std::nullopt, v.error};

@@ -27,12 +27,13 @@ Field ReadBox(const QString& text, const QString& name, std::int64_t min, std::i
     text::IntegerRule rule;
     rule.min = min;
     rule.max = max;
-    // The reader fills in %1 to %3; %4 is the box's label.
-    rule.notNumberMessage = QCoreApplication::translate("Outputs", "%4：“%1”不是整数，未发送")
-                                .replace(QStringLiteral("%4"), name);
+    // The whole sentence is translated; the reader fills in the text and the
+    // range ("%1" to "%3" of its own).
+    rule.notNumberMessage = QCoreApplication::translate("Outputs", "%1：“%2”不是整数，未发送")
+                                .arg(name, QStringLiteral("%1"));
     rule.outOfRangeMessage =
-        QCoreApplication::translate("Outputs", "%4：%1 超出范围（%2 到 %3），未发送")
-            .replace(QStringLiteral("%4"), name);
+        QCoreApplication::translate("Outputs", "%1：%2 超出范围（%3 到 %4），未发送")
+            .arg(name, QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"));
     const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
     return {v.value, v.error};
 }

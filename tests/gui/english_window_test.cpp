@@ -302,6 +302,8 @@ void EnglishWindowTest::mainWindowHasNoChineseText() {
     Collect(*p.form, QStringLiteral("not answering"), found);
     p.reports.Report(vantrel::report::NotAnswering{5, -1});
     Collect(*p.form, QStringLiteral("not answering"), found);
+    p.reports.Report(vantrel::report::CaptureRate{24.5});
+    Collect(*p.form, QStringLiteral("capture rate"), found);
 
     // The dialogs, modal ones closed as soon as they are read.
     CollectModal(p, "Button92Click", found);   // serial port settings
