@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
                          "vantrel: no English translation in %s; the window shows Chinese\n",
                          qPrintable(TranslationFolders().join(QStringLiteral(", "))));
         }
-        TLinkShared link;
+        LinkShared link;
         TForm1 form1(link, iniPath);
         TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);

@@ -668,6 +668,57 @@
     </message>
 </context>
 <context>
+    <name>SerialDialog</name>
+    <message>
+        <source>设置串口</source>
+        <translation>Serial port settings</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>奇偶校验：</source>
+        <translation>Parity:</translation>
+    </message>
+    <message>
+        <source>数据位：</source>
+        <translation>Data bits:</translation>
+    </message>
+    <message>
+        <source>停止位：</source>
+        <translation>Stop bits:</translation>
+    </message>
+    <message>
+        <source>流控制：</source>
+        <translation>Flow control:</translation>
+    </message>
+    <message>
+        <source>波特率无效</source>
+        <translation>Invalid baud rate</translation>
+    </message>
+</context>
+<context>
     <name>SystemPage</name>
     <message>
         <source>无法解析主机名: %1</source>
@@ -1417,57 +1468,6 @@
     <message>
         <source>通信线程</source>
         <translation>Communication thread</translation>
-    </message>
-</context>
-<context>
-    <name>TSerialDialog</name>
-    <message>
-        <source>设置串口</source>
-        <translation>Serial port settings</translation>
-    </message>
-    <message>
-        <source>无校验</source>
-        <translation>None</translation>
-    </message>
-    <message>
-        <source>奇校验</source>
-        <translation>Odd</translation>
-    </message>
-    <message>
-        <source>偶校验</source>
-        <translation>Even</translation>
-    </message>
-    <message>
-        <source>无</source>
-        <translation>None</translation>
-    </message>
-    <message>
-        <source>端口：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Baud rate:</translation>
-    </message>
-    <message>
-        <source>奇偶校验：</source>
-        <translation>Parity:</translation>
-    </message>
-    <message>
-        <source>数据位：</source>
-        <translation>Data bits:</translation>
-    </message>
-    <message>
-        <source>停止位：</source>
-        <translation>Stop bits:</translation>
-    </message>
-    <message>
-        <source>流控制：</source>
-        <translation>Flow control:</translation>
-    </message>
-    <message>
-        <source>波特率无效</source>
-        <translation>Invalid baud rate</translation>
     </message>
 </context>
 <context>

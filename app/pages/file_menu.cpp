@@ -42,7 +42,7 @@ const char* const kOpenFilter = QT_TRANSLATE_NOOP("FileMenu", "采集文件 (*.c
 
 }  // namespace
 
-FileMenu::FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope)
+FileMenu::FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope)
     : Page(context), scope_(scope) {
     saveDialog_ = new QFileDialog(&window_);
     saveDialog_->setObjectName(QStringLiteral("SaveDialog1"));

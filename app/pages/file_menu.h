@@ -29,7 +29,7 @@ class FileMenu final : public Page<Ui::TForm1> {
     Q_DECLARE_TR_FUNCTIONS(FileMenu)
 
   public:
-    FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope);
+    FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope);
 
     // The folder the dialogs start in, Main/SaveFolder: where the last file
     // was saved or opened.

@@ -35,7 +35,7 @@ class LuaPage final : public Page<Ui::TForm1> {
     Q_DECLARE_TR_FUNCTIONS(LuaPage)
 
   public:
-    explicit LuaPage(const TPageContext<Ui::TForm1>& context);
+    explicit LuaPage(const PageContext<Ui::TForm1>& context);
     ~LuaPage() override;
 
     // The file's path, the slots and the listener's port from app.ini.

@@ -15,7 +15,7 @@
 
 namespace discovery = vantrel::discovery;
 
-ScanPage::ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+ScanPage::ScanPage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), panel_(std::make_unique<Ui::ScanPageForm>()), log_(log) {
     auto* panel = new QWidget(ui.GroupBoxScan);
     panel_->setupUi(panel);

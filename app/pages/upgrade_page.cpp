@@ -12,7 +12,7 @@
 
 namespace upgrade = vantrel::upgrade;
 
-UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+UpgradePage::UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
     auto* panel = new QWidget(ui.GroupBoxUpgrade);
     controls_->setupUi(panel);

@@ -349,7 +349,7 @@ void EnglishWindowTest::menuWritesTheLanguageForTheNextStart() {
         s.setValue(QStringLiteral("Main/Language"), QStringLiteral("en"));
     }
     QCOMPARE(vantrel::settings::ReadAppIni(ini).language, QStringLiteral("en"));
-    TLinkShared link;
+    LinkShared link;
     auto form = std::make_unique<TForm1>(link, ini);
     const auto action = [&form](const char* name) {
         return form->findChild<QAction*>(QLatin1String(name));

@@ -32,7 +32,7 @@ class MeterHistoryWindow final : public Page<Ui::TForm1> {
     Q_DECLARE_TR_FUNCTIONS(MeterHistoryWindow)
 
   public:
-    explicit MeterHistoryWindow(const TPageContext<Ui::TForm1>& context);
+    explicit MeterHistoryWindow(const PageContext<Ui::TForm1>& context);
     ~MeterHistoryWindow() override;
 
     // The menu item that opens the window, for the main window to wire.
