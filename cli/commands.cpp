@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -315,7 +316,7 @@ int RunClockSync(const QStringList& args, Session& session) {
         kTaskWriteMultiple,
         [&] {
             session.Inbox().QueueWriteRegisters(reg::kClock, words, true);
-            PrintLine(QStringLiteral("同步时钟"));
+            PrintLine(QCoreApplication::translate("Cli", "同步时钟"));
         },
         Reports::Ack{reg::kFnWriteMultiple, reg::kClock, static_cast<std::uint16_t>(words.size())});
     if (end != Session::End::Answered) {

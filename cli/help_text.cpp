@@ -50,6 +50,12 @@ as 16-bit two's complement, so -1200 is 0xFB50.
 Numbers are written as they stand: no blanks and no '+' sign. Nothing is sent
 when any number is malformed or out of range.
 
+Language: the messages it shares with the program's window (the upgrade's
+steps, "写寄存器成功", "下载成功" and the like) are in Chinese under a
+Chinese locale and in English under any other, as in the window; the locale
+is the first in LANGUAGE, else the first of LC_ALL, LC_MESSAGES and LANG
+that is set.
+
 Exit status:
   0  the command succeeded
   1  no answer, an acknowledgement that does not match the request, an

@@ -20,10 +20,6 @@ namespace {
 
 using namespace vantrel::station;
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("StationPage", text);
-}
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -31,24 +27,24 @@ QString Q(const std::string& text) {
 QString StateText(StepState state) {
     switch (state) {
         case StepState::Waiting:
-            return Tr("等待");
+            return QCoreApplication::translate("StationPage", "等待");
         case StepState::Running:
-            return Tr("进行中");
+            return QCoreApplication::translate("StationPage", "进行中");
         case StepState::Pass:
-            return Tr("通过");
+            return QCoreApplication::translate("StationPage", "通过");
         case StepState::Fail:
-            return Tr("失败");
+            return QCoreApplication::translate("StationPage", "失败");
         case StepState::Skipped:
-            return Tr("跳过");
+            return QCoreApplication::translate("StationPage", "跳过");
         case StepState::Interrupted:
-            return Tr("中断");
+            return QCoreApplication::translate("StationPage", "中断");
     }
     return {};
 }
 
 QString ResultText(Outcome outcome) {
     return outcome == Outcome::Pass          ? QStringLiteral("PASS")
-           : outcome == Outcome::Interrupted ? Tr("中断")
+           : outcome == Outcome::Interrupted ? QCoreApplication::translate("StationPage", "中断")
                                              : QStringLiteral("FAIL");
 }
 
@@ -90,7 +86,7 @@ StationPage::StationPage(const PageContext<Ui::TForm1>& context)
     auto* panel = new QWidget;
     controls_->setupUi(panel);
     area->setWidget(panel);
-    ui.PageControl1->addTab(area, Tr("生产"));
+    ui.PageControl1->addTab(area, tr("生产"));
     controls_->TableSteps->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     controls_->TableUnits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     controls_->TableSteps->horizontalHeader()->setStretchLastSection(true);
@@ -123,7 +119,7 @@ void StationPage::OpenPlan() {
         dialog->setOption(QFileDialog::DontUseNativeDialog);
     }
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(Tr("方案 (*.toml)"));
+    dialog->setNameFilter(tr("方案 (*.toml)"));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return;
     }
@@ -144,7 +140,7 @@ void StationPage::LoadPlan(const QString& path) {
     board_.SetPlan(*plan_);
     ShowSteps();
     ShowVerdict();
-    controls_->LabelState->setText(Tr("方案已打开：%1 步").arg(plan_->steps.size()));
+    controls_->LabelState->setText(tr("方案已打开：%1 步").arg(plan_->steps.size()));
     OpenDatabase();
 }
 
@@ -166,11 +162,11 @@ void StationPage::OpenDatabase() {
         board_.SetHistory(store.ReadRuns({today, {}}));
         dbUrl_ = url;
         controls_->EditDbInUse->setText(Q(parsed->Describe()));
-        controls_->LabelState->setText(Tr("数据库已连接"));
+        controls_->LabelState->setText(tr("数据库已连接"));
     } catch (const StoreError& e) {
         controls_->EditDbInUse->clear();
         dbUrl_.clear();
-        controls_->LabelState->setText(Tr("数据库打不开：%1").arg(Q(e.what())));
+        controls_->LabelState->setText(tr("数据库打不开：%1").arg(Q(e.what())));
     }
     ShowUnits();
     UpdateButtons();
@@ -188,7 +184,7 @@ void StationPage::Start() {
     context.operatorName = controls_->EditOperator->text().trimmed().toStdString();
     stop_ = false;
     running_ = true;
-    controls_->LabelState->setText(Tr("等待单元…"));
+    controls_->LabelState->setText(tr("等待单元…"));
     UpdateButtons();
     line_ = std::thread(&StationPage::RunLine, this, *plan_, dbUrl_, context);
 }
@@ -199,7 +195,7 @@ void StationPage::Stop() {
         source_->StopWaiting();
     }
     if (running_) {
-        controls_->LabelState->setText(Tr("当前步骤结束后停止"));
+        controls_->LabelState->setText(tr("当前步骤结束后停止"));
     }
 }
 
@@ -209,7 +205,7 @@ void StationPage::RunLine(Plan plan, std::string url, RunContext context) {
     std::string error;
     std::unique_ptr<RecordStore> store = OpenRecordStore(url, plan.path, &error);
     if (!store) {
-        Post([this, why = Q(error)] { LineEnded(Tr("数据库打不开：%1").arg(why)); });
+        Post([this, why = Q(error)] { LineEnded(tr("数据库打不开：%1").arg(why)); });
         return;
     }
     PostingListener listener(
@@ -235,7 +231,7 @@ void StationPage::RunLine(Plan plan, std::string url, RunContext context) {
         }
         Post([this] {
             board_.UnitStarted();
-            controls_->LabelState->setText(Tr("测试中"));
+            controls_->LabelState->setText(tr("测试中"));
             ShowSteps();
             ShowVerdict();
         });
@@ -246,7 +242,7 @@ void StationPage::RunLine(Plan plan, std::string url, RunContext context) {
         Post([this, result, seenBefore, seconds] {
             board_.UnitEnded(result, seenBefore);
             board_.SetLineSeconds(seconds);
-            controls_->LabelState->setText(result.refused ? Q(result.message) : Tr("等待单元…"));
+            controls_->LabelState->setText(result.refused ? Q(result.message) : tr("等待单元…"));
             ShowSteps();
             ShowVerdict();
             ShowUnits();
@@ -254,7 +250,7 @@ void StationPage::RunLine(Plan plan, std::string url, RunContext context) {
         });
     }
     store.reset();
-    Post([this] { LineEnded(Tr("已停止")); });
+    Post([this] { LineEnded(tr("已停止")); });
 }
 
 void StationPage::Post(std::function<void()> work) {
@@ -325,7 +321,7 @@ void StationPage::ShowUnits() {
 void StationPage::ShowCounts() {
     const LineSummary& s = board_.Summary();
     controls_->LabelCounts->setText(
-        Tr("单元：%1  通过：%2  一次通过率：%3  每小时：%4")
+        tr("单元：%1  通过：%2  一次通过率：%3  每小时：%4")
             .arg(QString::number(s.units), QString::number(s.passed),
                  YieldPercent(s.passedFirstTime, s.units),
                  s.units > 0 ? QString::number(s.UnitsPerHour(), 'f', 0) : QStringLiteral("-")));

@@ -6,6 +6,7 @@
 // binds it to the controls.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -29,6 +30,8 @@ class StationPageForm;
 }  // namespace Ui
 
 class StationPage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(StationPage)
+
   public:
     explicit StationPage(const PageContext<Ui::TForm1>& context);
     ~StationPage() override;
