@@ -12,9 +12,9 @@
 
 #include <chrono>
 
-#include "fakes.h"
 #include "transport/transport.h"
 #include "transport/wakeup.h"
+#include "transport_fakes.h"
 
 namespace vantrel::test {
 namespace {

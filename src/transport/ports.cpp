@@ -1,4 +1,4 @@
-#include "transport/transport.h"
+#include "transport/ports.h"
 
 #include <QFile>
 #include <QNetworkProxy>
