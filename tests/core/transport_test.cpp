@@ -102,5 +102,88 @@ TEST(QtUdpPort, SenderComesAsItsIPv4Number) {
     close(peer);
 }
 
+quint16 LocalPort(int fd) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    return ntohs(a.sin_port);
+}
+
+// A loopback socket bound to `address`, port chosen by the system.
+int BoundPeer(std::uint32_t address) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
+void SendFrom(int fd, quint16 toPort) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(toPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::uint8_t hello[] = {1, 2, 3};
+    EXPECT_EQ(sendto(fd, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof hello));
+}
+
+// Waits up to a second for a datagram; its sender, or 0 for none.
+std::uint32_t SenderOfNext(QtUdpPort& udp) {
+    std::uint8_t buffer[16] = {};
+    std::uint32_t sender = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (udp.ReceiveWait(buffer, sizeof buffer, &sender, 20) > 0) {
+            return sender;
+        }
+    }
+    return 0;
+}
+
+// Sending to the instrument keeps the socket to it; a broadcast opens it to
+// every sender again, as a device scan's answers need.
+TEST(QtUdpPort, AfterABroadcastEverySenderIsHeardAgain) {
+    QtUdpPort udp;
+    const int instrument = BoundPeer(INADDR_LOOPBACK);
+    const int other = BoundPeer(0x7F000002);
+    const std::uint8_t request[] = {1, 3, 0, 8};
+    udp.SendTo(QHostAddress(QHostAddress::LocalHost), LocalPort(instrument), request,
+               sizeof request);
+    SendFrom(other, LocalPort(udp.Fd()));
+    SendFrom(instrument, LocalPort(udp.Fd()));
+    EXPECT_EQ(SenderOfNext(udp), std::uint32_t{INADDR_LOOPBACK});
+
+    udp.BroadcastTo(QHostAddress(QStringLiteral("127.255.255.255")), LocalPort(instrument), request,
+                    sizeof request);
+    SendFrom(other, LocalPort(udp.Fd()));
+    EXPECT_EQ(SenderOfNext(udp), 0x7F000002u);
+    close(instrument);
+    close(other);
+}
+
+// A datagram to a port nobody listens on comes back as an error on the
+// socket; neither the next send nor the next receive fails for it.
+TEST(QtUdpPort, DatagramThatFoundNobodyFailsNoLaterCall) {
+    QtUdpPort udp;
+    const int gone = BoundPeer(INADDR_LOOPBACK);
+    const quint16 goneport = LocalPort(gone);
+    close(gone);
+    const std::uint8_t request[] = {1, 3, 0, 8};
+    const QHostAddress local(QHostAddress::LocalHost);
+    udp.SendTo(local, goneport, request, sizeof request);
+    pollfd p{udp.Fd(), POLLERR, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);  // the refusal has come back
+    EXPECT_NO_THROW(udp.SendTo(local, goneport, request, sizeof request));
+    ASSERT_EQ(poll(&p, 1, 1000), 1);  // and again
+
+    // The instrument is back on another port; the refusal still waits.
+    const int instrument = BoundPeer(INADDR_LOOPBACK);
+    EXPECT_NO_THROW(udp.SendTo(local, LocalPort(instrument), request, sizeof request));
+    SendFrom(instrument, LocalPort(udp.Fd()));
+    EXPECT_EQ(SenderOfNext(udp), std::uint32_t{INADDR_LOOPBACK});
+    close(instrument);
+}
+
 }  // namespace
 }  // namespace vantrel::test
