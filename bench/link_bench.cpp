@@ -32,7 +32,7 @@
 #include "frame/modbus_frame.h"
 #include "link/link_thread.h"
 #include "registers/register_map.h"
-#include "reports/link_events.h"
+#include "reports/fan_out_events.h"
 #include "sequencer/sequencer.h"
 
 namespace {
@@ -112,13 +112,17 @@ class PlainLoop {
 class CaptureCounter final : public LinkEvents {
   public:
     explicit CaptureCounter(CaptureHandOver& capture) : capture_(capture) {}
-    void CaptureReady() override {
-        captures.fetch_add(1, std::memory_order_relaxed);
-        capture_.ClearWaveReady();
-    }
-    void TaskFinished(std::int32_t, bool answered) override {
-        tasks.fetch_add(1, std::memory_order_relaxed);
-        lastAnswered.store(answered);
+    void Report(const LinkReport& report) override {
+        TakeReport(
+            report,
+            [this](const report::CaptureReady&) {
+                captures.fetch_add(1, std::memory_order_relaxed);
+                capture_.ClearWaveReady();
+            },
+            [this](const report::TaskFinished& r) {
+                tasks.fetch_add(1, std::memory_order_relaxed);
+                lastAnswered.store(r.answered);
+            });
     }
     std::atomic<long> captures{0};
     std::atomic<int> tasks{0};
@@ -177,7 +181,7 @@ double ProcessCpuSeconds() {
 double IdleCpuPercent(quint16 port, double seconds) {
     LinkInbox inbox;
     CaptureHandOver capture;
-    LinkEvents events;
+    FanOutEvents events;  // with nobody to report to
     LinkThread thread(inbox, capture, events);
     inbox.Publish(UdpSettings(port));
     thread.start();

@@ -45,11 +45,12 @@ long RssKib(const std::string& statusPath) {
 // Wakes the reader when a capture is in the hand-over or a task ended.
 class Reports final : public LinkEvents {
   public:
-    void CaptureReady() override {
-        Notify([this] { ++captures_; });
-    }
-    void TaskFinished(std::int32_t, bool answered) override {
-        Notify([this, answered] { taskAnswered_ = answered ? 1 : 0; });
+    void Report(const LinkReport& report) override {
+        TakeReport(
+            report, [this](const report::CaptureReady&) { Notify([this] { ++captures_; }); },
+            [this](const report::TaskFinished& r) {
+                Notify([this, &r] { taskAnswered_ = r.answered ? 1 : 0; });
+            });
     }
 
     // Waits until `done` holds, at most `limit`.

@@ -136,14 +136,16 @@ class PlainUpgrade {
 // come, so it takes no CPU from the link while it runs.
 class UnitWatcher final : public LinkEvents {
   public:
-    void SerialStateChanged(const SerialStatus& status) override {
-        Set([&] { open = status.open; });
-    }
-    void UpgradeUnitDone(const QString&, std::uint32_t, double, bool ok) override {
-        Set([&] {
-            success = ok;
-            done = true;
-        });
+    void Report(const LinkReport& report) override {
+        TakeReport(
+            report,
+            [this](const report::SerialStateChanged& r) { Set([&] { open = r.status.open; }); },
+            [this](const report::UpgradeUnitDone& r) {
+                Set([&] {
+                    success = r.ok;
+                    done = true;
+                });
+            });
     }
     void WaitForOpen() {
         Wait([this] { return open; }, "link: the port did not open");

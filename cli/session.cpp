@@ -198,6 +198,30 @@ void CliEvents::NotAnswering(int timeouts, std::int64_t) {
     }
 }
 
+void CliEvents::Report(const LinkReport& report) {
+    TakeReport(
+        report, [this](const report::LogLine& r) { LogLine(r.target, r.text); },
+        [this](const report::GpioMeterBlock& r) { GpioMeterBlock(r.block); },
+        [this](const report::AdcBlock& r) { AdcBlock(r.values); },
+        [this](const report::CalibBlock& r) { CalibBlock(r.block); },
+        [this](const report::DeviceFound& r) { DeviceFound(r.record, r.index); },
+        [this](const report::RegistersRead& r) { RegistersRead(r.reg, r.data); },
+        [this](const report::WriteAcknowledged& r) {
+            WriteAcknowledged(r.function, r.reg, r.value);
+        },
+        [this](const report::ExceptionReply& r) { ExceptionReply(r.function, r.code); },
+        [this](const report::CaptureReady&) { CaptureReady(); },
+        [this](const report::CaptureAbandoned& r) { CaptureAbandoned(r.reg); },
+        [this](const report::TaskFinished& r) { TaskFinished(r.taskCode, r.answered); },
+        [this](const report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const report::NotAnswering& r) { NotAnswering(r.timeouts, r.sinceAnswerMs); },
+        [this](const report::UpgradeMessage& r) { UpgradeMessage(r.how, r.text); },
+        [this](const report::UpgradeProgress& r) { UpgradeProgress(r.percent, r.seconds); },
+        [this](const report::UpgradeUnitDone& r) {
+            UpgradeUnitDone(r.cpuId, r.bytes, r.seconds, r.ok);
+        });
+}
+
 Session::Session(const Target& target, int timeoutMs, SequencerExtension* extension)
     : target_(target), timeoutMs_(timeoutMs), events_(*this), link_(fanOut_, extension) {
     // Registered before the link starts, as the fan-out's list is not guarded.

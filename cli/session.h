@@ -136,25 +136,25 @@ class CliEvents final : public LinkEvents {
     // back (Reports::measured). Set before CountCaptures.
     void MeasureCaptures(double rateHz) { measureRateHz_ = rateHz; }
 
-    void LogLine(LogTarget target, const QString& text) override;
-    void GpioMeterBlock(const readings::GpioMeterBlock& block) override;
-    void AdcBlock(const readings::AdcValues& values) override;
-    void CalibBlock(const calib::CalibBlock& block) override;
-    void DeviceFound(const discovery::DeviceRecord& record, int index) override;
-    void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) override;
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override;
-    void ExceptionReply(std::uint8_t function, std::uint8_t code) override;
-    void CaptureReady() override;
-    void CaptureAbandoned(std::uint16_t reg) override;
-    void TaskFinished(std::int32_t taskCode, bool answered) override;
-    void SerialStateChanged(const SerialStatus& status) override;
-    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
-    void UpgradeMessage(UpgradeShow how, const QString& text) override;
-    void UpgradeProgress(int percent, int seconds) override;
-    void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
-                         bool ok) override;
+    void Report(const LinkReport& report) override;
 
   private:
+    void LogLine(LogTarget target, const QString& text);
+    void GpioMeterBlock(const readings::GpioMeterBlock& block);
+    void AdcBlock(const readings::AdcValues& values);
+    void CalibBlock(const calib::CalibBlock& block);
+    void DeviceFound(const discovery::DeviceRecord& record, int index);
+    void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data);
+    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value);
+    void ExceptionReply(std::uint8_t function, std::uint8_t code);
+    void CaptureReady();
+    void CaptureAbandoned(std::uint16_t reg);
+    void TaskFinished(std::int32_t taskCode, bool answered);
+    void SerialStateChanged(const SerialStatus& status);
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs);
+    void UpgradeMessage(UpgradeShow how, const QString& text);
+    void UpgradeProgress(int percent, int seconds);
+    void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds, bool ok);
     void Post(std::function<void()> call);
 
     Session& session_;

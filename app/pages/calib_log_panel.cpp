@@ -58,3 +58,10 @@ void CalibLogPanel::TaskFinished(std::int32_t taskCode, bool) {
         link_.inbox.QueueReadRegisters(reg::kCalibTable, reg::kCalibCount);
     }
 }
+
+void CalibLogPanel::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::LogLine& r) { LogLine(r.target, r.text); },
+        [this](const vantrel::report::CalibBlock& r) { CalibBlock(r.block); },
+        [this](const vantrel::report::TaskFinished& r) { TaskFinished(r.taskCode, r.answered); });
+}

@@ -33,14 +33,17 @@ class CalibLogPanel final : public Page<Ui::TFormCalib> {
     // ButtonClear.
     void Clear();
 
-    void LogLine(vantrel::LogTarget target, const QString& text) override;
-    // A readout, and the copy to the other ranges that waited for it.
-    void CalibBlock(const vantrel::calib::CalibBlock& block) override;
-    // The end of a read: a waiting copy may need the table read again, or
-    // is dropped when its read brought no table.
-    void TaskFinished(std::int32_t taskCode, bool answered) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void LogLine(vantrel::LogTarget target, const QString& text);
+    // A readout, and the copy to the other ranges that waited for it.
+    void CalibBlock(const vantrel::calib::CalibBlock& block);
+    // The end of a read: a waiting copy may need the table read again, or
+    // is dropped when its read brought no table.
+    void TaskFinished(std::int32_t taskCode, bool answered);
+
     TLogBox& log_;
     vantrel::calib::CalibTableCopy& table_;
 };

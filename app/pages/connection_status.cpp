@@ -47,3 +47,17 @@ void ConnectionStatus::Show() {
     }
     label_.setText(text);
 }
+
+void ConnectionStatus::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report,
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const vantrel::report::NotAnswering& r) {
+            NotAnswering(r.timeouts, r.sinceAnswerMs);
+        },
+        [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); },
+        // On the tool tip: the line itself says only what is wrong.
+        [this](const vantrel::report::CaptureRate& r) {
+            label_.setToolTip(QStringLiteral("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
+        });
+}

@@ -17,11 +17,14 @@ class ConnectionStatus final : public vantrel::LinkEvents {
   public:
     explicit ConnectionStatus(QLabel& label);
 
-    void SerialStateChanged(const vantrel::SerialStatus& status) override;
-    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
-    void AnsweringAgain() override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void SerialStateChanged(const vantrel::SerialStatus& status);
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs);
+    void AnsweringAgain();
+
     void Show();
 
     QLabel& label_;

@@ -291,3 +291,8 @@ bool FileMenu::WriteFile(const QString& path, const QByteArray& bytes, QString& 
 void FileMenu::Refuse(const QString& text) {
     OpenMessageBox(window_, QMessageBox::Warning, QStringLiteral("FileMessageBox"), text);
 }
+
+void FileMenu::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::GpioMeterBlock& r) { GpioMeterBlock(r.block); });
+}

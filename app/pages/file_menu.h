@@ -52,9 +52,12 @@ class FileMenu final : public Page<Ui::TForm1> {
     // panel says now is its header.
     void LiveCaptureShown();
 
-    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block);
+
     enum class Shown { StartPicture, Live, File };
 
     // The header of a live capture: the rate and the settings panel as the

@@ -84,3 +84,9 @@ void LivePanel::SpeedButtonClicked(QObject* button) {
     const std::uint8_t bytes[] = {static_cast<std::uint8_t>(v)};
     link_.inbox.QueueWriteCoils(static_cast<std::uint16_t>(line), 1, bytes);
 }
+
+void LivePanel::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::GpioMeterBlock& r) { GpioMeterBlock(r.block); },
+        [this](const vantrel::report::AdcBlock& r) { AdcBlock(r.values); });
+}

@@ -36,10 +36,13 @@ class LivePanel final : public Page<Ui::TForm1> {
         return speedButtons_[static_cast<std::size_t>(line)];
     }
 
-    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block) override;
-    void AdcBlock(const vantrel::readings::AdcValues& values) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block);
+    void AdcBlock(const vantrel::readings::AdcValues& values);
+
     std::array<QLabel*, vantrel::reg::kMeterCount> meterLabels_{};
     std::array<QLabel*, vantrel::reg::kAdcValueCount> adcLabels_{};
     std::array<TShape*, vantrel::reg::kGpioLines> shapeX_{};

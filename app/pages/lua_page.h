@@ -67,10 +67,13 @@ class LuaPage final : public Page<Ui::TForm1> {
     // IdUDPServer1UDPRead: one turn of reading the listener.
     void ReadDatagrams();
 
-    void LogLine(vantrel::LogTarget target, const QString& text) override;
-    void SerialLine(const QString& text) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void LogLine(vantrel::LogTarget target, const QString& text);
+    void SerialLine(const QString& text);
+
     QLineEdit* SlotCommand(int slot) const;
     QLineEdit* SlotNote(int slot) const;
     void AddSlotButtons();

@@ -84,3 +84,9 @@ void LuaPage::LogLine(vantrel::LogTarget target, const QString& text) {
 void LuaPage::SerialLine(const QString& text) {
     out_.AddLine(text);
 }
+
+void LuaPage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::LogLine& r) { LogLine(r.target, r.text); },
+        [this](const vantrel::report::SerialLine& r) { SerialLine(r.text); });
+}

@@ -217,3 +217,8 @@ void MeterHistoryWindow::Rebuild() {
     chart_->rescaleAxes(true);
     chart_->replot(QCustomPlot::rpQueuedReplot);
 }
+
+void MeterHistoryWindow::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::GpioMeterBlock& r) { GpioMeterBlock(r.block); });
+}

@@ -51,9 +51,12 @@ class MeterHistoryWindow final : public Page<Ui::TForm1> {
     // Draws what came since the last drawing; the window's timer calls it.
     void Redraw();
 
-    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block);
+
     void Rebuild();
 
     vantrel::readings::MeterHistory history_;

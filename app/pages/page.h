@@ -9,7 +9,8 @@
 //    the page creates) and the link (the inbox it queues and sends through,
 //    the capture hand-over);
 //  - a log box it writes to is given to it as a TLogBox in its constructor;
-//  - it is a LinkEvents receiver that overrides only the reports it shows;
+//  - it is a LinkEvents receiver: a page that shows reports overrides
+//    Report with a TakeReport call that names a handler for each of them;
 //    its window adds it to the report fan-out in RegisterPages;
 //  - it has no slots: the window connects the controls to its own slots,
 //    each a one-line forward to the page.
@@ -32,6 +33,9 @@ class Page : public vantrel::LinkEvents {
   public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
+
+    // A page shows no report unless it says which.
+    void Report(const vantrel::LinkReport&) override {}
 
   protected:
     explicit Page(const TPageContext<Ui>& context)

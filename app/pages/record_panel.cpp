@@ -179,3 +179,12 @@ void RecordPanel::NotAnswering(int timeouts, std::int64_t) {
             QStringLiteral("the instrument is not answering (%1 requests in a row)").arg(timeouts));
     }
 }
+
+void RecordPanel::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::GpioMeterBlock& r) { GpioMeterBlock(r.block); },
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const vantrel::report::NotAnswering& r) {
+            NotAnswering(r.timeouts, r.sinceAnswerMs);
+        });
+}

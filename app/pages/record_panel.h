@@ -40,11 +40,14 @@ class RecordPanel final : public Page<Ui::TForm1> {
     QPushButton* Button() const { return button_; }
     QLabel* StatusLine() const { return status_; }
 
-    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block) override;
-    void SerialStateChanged(const vantrel::SerialStatus& status) override;
-    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void GpioMeterBlock(const vantrel::readings::GpioMeterBlock& block);
+    void SerialStateChanged(const vantrel::SerialStatus& status);
+    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs);
+
     vantrel::capture_file::CaptureHeader HeaderFromControls() const;
     void ShowStatus();
 

@@ -130,3 +130,8 @@ void ScanPage::WriteNetworkParams() {
 void ScanPage::ShowMessage(const QString& text) {
     OpenMessageBox(window_, QMessageBox::Information, QStringLiteral("NetworkParamMessage"), text);
 }
+
+void ScanPage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::DeviceFound& r) { DeviceFound(r.record, r.index); });
+}

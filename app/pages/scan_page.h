@@ -39,9 +39,12 @@ class ScanPage final : public Page<Ui::TForm1> {
     // Button1 "修改IP参数".
     void WriteNetworkParams();
 
-    void DeviceFound(const vantrel::discovery::DeviceRecord& record, int index) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void DeviceFound(const vantrel::discovery::DeviceRecord& record, int index);
+
     void ClearDetails();
     void ShowMessage(const QString& text);
 

@@ -201,12 +201,6 @@ bool ScopePage::PlotWaitingCapture() {
     return true;
 }
 
-void ScopePage::CaptureReady() {
-    if (onCaptureReady_) {
-        onCaptureReady_();
-    }
-}
-
 void ScopePage::PlotChannel(int channel, int depth) {
     const int rate = scope::SampleRate(ui.ComboBoxFreq->currentIndex());
     const std::vector<float>& buffer = channel == 1 ? link_.capture.Ch1() : link_.capture.Ch2();
@@ -284,4 +278,12 @@ void ScopePage::Ch2OffsetChanged() {
         scope::OffsetPlacement(ui.Chart1->yAxis2->range().size(), ui.CH2_Offset->value());
     ui.Chart1->yAxis2->setRange(axis.lower, axis.upper);
     ReplotChart1();
+}
+
+void ScopePage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(report, [this](const vantrel::report::CaptureReady&) {
+        if (onCaptureReady_) {
+            onCaptureReady_();
+        }
+    });
 }

@@ -59,8 +59,8 @@ class ScopePage final : public Page<Ui::TForm1> {
     // Display: plots a capture waiting in the hand-over and gives it back;
     // true when it did.
     bool PlotWaitingCapture();
-    // The link's report that a capture waits; `onCaptureReady` is told.
-    void CaptureReady() override;
+    // The link's report that a capture waits: `onCaptureReady` is told.
+    void Report(const vantrel::LinkReport& report) override;
     void OnCaptureReady(std::function<void()> onCaptureReady) {
         onCaptureReady_ = std::move(onCaptureReady);
     }

@@ -145,3 +145,9 @@ void SystemPage::UpdateLabelPort() {
     const int parity = open ? serialStatus_.parity : serialSettings_.parity;
     ui.LabelPort->setText(settings::SerialStatusText(open, port, baud, parity));
 }
+
+void SystemPage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report, [this](const vantrel::report::LogLine& r) { LogLine(r.target, r.text); },
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); });
+}

@@ -48,10 +48,13 @@ class SystemPage final : public Page<Ui::TForm1> {
     void OpenSerialPort();
     void CloseSerialPort();
 
-    void LogLine(vantrel::LogTarget target, const QString& text) override;
-    void SerialStateChanged(const vantrel::SerialStatus& status) override;
+    void Report(const vantrel::LinkReport& report) override;
 
   private:
+    // The reports it shows.
+    void LogLine(vantrel::LogTarget target, const QString& text);
+    void SerialStateChanged(const vantrel::SerialStatus& status);
+
     void UpdateLabelPort();
     void LookedUp(const QString& text, const QHostInfo& info);
     void AbortLookup();

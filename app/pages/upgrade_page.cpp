@@ -120,3 +120,13 @@ void UpgradePage::UpgradeProgress(int percent, int seconds) {
     controls_->ProgressBarUpgrade->setValue(percent);
     controls_->LabelUPDTime->setText(upgrade::ElapsedLabel(seconds));
 }
+
+void UpgradePage::Report(const vantrel::LinkReport& report) {
+    vantrel::TakeReport(
+        report,
+        [this](const vantrel::report::SerialStateChanged& r) { SerialStateChanged(r.status); },
+        [this](const vantrel::report::UpgradeMessage& r) { UpgradeMessage(r.how, r.text); },
+        [this](const vantrel::report::UpgradeProgress& r) {
+            UpgradeProgress(r.percent, r.seconds);
+        });
+}

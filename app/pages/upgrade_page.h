@@ -39,14 +39,17 @@ class UpgradePage final : public Page<Ui::TForm1> {
     // Button107 "清屏".
     void ClearLog();
 
-    void SerialStateChanged(const vantrel::SerialStatus& status) override;
-    void UpgradeMessage(vantrel::UpgradeShow how, const QString& text) override;
-    void UpgradeProgress(int percent, int seconds) override;
+    void Report(const vantrel::LinkReport& report) override;
 
     // The page's controls, for the window's slots.
     Ui::UpgradePageForm& Controls() { return *controls_; }
 
   private:
+    // The reports it shows.
+    void SerialStateChanged(const vantrel::SerialStatus& status);
+    void UpgradeMessage(vantrel::UpgradeShow how, const QString& text);
+    void UpgradeProgress(int percent, int seconds);
+
     bool UsbSelected() const;
 
     TLogBox& log_;

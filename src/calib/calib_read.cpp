@@ -7,7 +7,7 @@ namespace vantrel::calib {
 bool DecodeCalibRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto block = DecodeCalibBlock(reply.frame, reply.length);
     if (block) {
-        targets.events.CalibBlock(*block);
+        targets.events.Report(report::CalibBlock{*block});
     }
     return block.has_value();
 }

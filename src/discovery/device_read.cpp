@@ -1,7 +1,5 @@
 #include "discovery/device_read.h"
 
-#include <cstddef>
-
 namespace vantrel::discovery {
 
 bool DecodeDeviceRead(const ReadFrame& reply, ReadTargets& targets) {
@@ -9,11 +7,8 @@ bool DecodeDeviceRead(const ReadFrame& reply, ReadTargets& targets) {
     if (!record) {
         return false;
     }
-    int& count = targets.deviceCount;
-    if (count >= 0 && count < kMaxDevices) {
-        targets.devices[static_cast<std::size_t>(count)] = *record;
-        targets.events.DeviceFound(*record, count);
-        ++count;
+    if (const auto index = targets.devices.Add(*record)) {
+        targets.events.Report(report::DeviceFound{*record, *index});
     }
     return true;
 }

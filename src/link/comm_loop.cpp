@@ -24,7 +24,7 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
       waiter_(waiter),
       clock_(clock),
       events_(events),
-      replies_(state_, waves_, events),
+      replies_(state_, waves_, devices_, events),
       sender_(state_, *this),
       sequencer_(state_, inbox, sender_, replies_, waves_, capture, clock, events),
       udp_(udp),
@@ -46,13 +46,14 @@ void CommLoop::SetExtension(SequencerExtension* extension) {
         // Step 2024 of the upgrade. No message box for a unit not plugged
         // in yet: the log line says it, and batch mode opens the port again
         // every 100 ms; the step runs once it is open.
-        extension->Attach(ExtensionLink{sender_, replies_, inbox_, events_, clock_, [this] {
-                                            const bool open = serial_.Reopen();
-                                            if (!open) {
-                                                events_.LogLine(LogTarget::Main, kStepFailed);
-                                            }
-                                            return open;
-                                        }});
+        extension->Attach(
+            ExtensionLink{sender_, replies_, inbox_, events_, clock_, [this] {
+                              const bool open = serial_.Reopen();
+                              if (!open) {
+                                  events_.Report(report::LogLine{LogTarget::Main, kStepFailed});
+                              }
+                              return open;
+                          }});
     }
 }
 
@@ -78,7 +79,7 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
             sender_.SendAtOnce(atOnce_);
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, kStepFailed);
+        events_.Report(report::LogLine{LogTarget::Main, kStepFailed});
     }
 }
 
@@ -90,7 +91,7 @@ void CommLoop::SendFrame(const std::uint8_t* bytes, std::size_t length) {
         return;
     }
     if (const int timeouts = answers_.Sent(settings_.noAnswerLimit); timeouts > 0) {
-        events_.NotAnswering(timeouts, answers_.SinceAnswer(clock_.TickNow()));
+        events_.Report(report::NotAnswering{timeouts, answers_.SinceAnswer(clock_.TickNow())});
     }
 }
 
@@ -138,24 +139,26 @@ void CommLoop::ReportRefused() {
     std::uint16_t reg = 0;
     const std::size_t n = inbox_.TakeRefused(reg);
     if (n == 1) {
-        events_.LogLine(LogTarget::Main,
-                        QString::asprintf("任务队列已满，写寄存器0x%04X被拒绝", unsigned{reg}));
-    } else if (n > 1) {
-        events_.LogLine(
+        events_.Report(report::LogLine{
             LogTarget::Main,
-            QString::asprintf("任务队列已满，写寄存器0x%04X等%zu个请求被拒绝", unsigned{reg}, n));
+            QString::asprintf("任务队列已满，写寄存器0x%04X被拒绝", unsigned{reg})});
+    } else if (n > 1) {
+        events_.Report(report::LogLine{
+            LogTarget::Main,
+            QString::asprintf("任务队列已满，写寄存器0x%04X等%zu个请求被拒绝", unsigned{reg}, n)});
     }
 }
 
 void CommLoop::LogFailure(FailureStreak& streak, const QString& line) {
     if (streak.Failed()) {
-        events_.LogLine(LogTarget::Main, line);
+        events_.Report(report::LogLine{LogTarget::Main, line});
     }
 }
 
 void CommLoop::LogRecovery(FailureStreak& streak, const QString& line) {
     if (const std::uint64_t n = streak.Recovered(); n > 1) {
-        events_.LogLine(LogTarget::Main, line + QStringLiteral("（共%1次，已恢复）").arg(n));
+        events_.Report(
+            report::LogLine{LogTarget::Main, line + QStringLiteral("（共%1次，已恢复）").arg(n)});
     }
 }
 
@@ -210,7 +213,7 @@ CommLoop::Received CommLoop::ReceivePart(int waitMs) {
         }
         if (processed && backend_->watchesSilence && state_.ReplyReceived &&
             answers_.Answered(clock_.TickNow())) {
-            events_.AnsweringAgain();
+            events_.Report(report::AnsweringAgain{});
         }
         // Only new text can finish a line: the start of one waits in
         // EchoBuffer without being walked again on every pass.
@@ -280,7 +283,7 @@ void CommLoop::RefreshSettings() {
     const Backend& chosen = Choose(settings_.commInterface);
     // Silence over the network says nothing of the USB port.
     if (chosen.transport != backend_->transport && answers_.Reset()) {
-        events_.AnsweringAgain();
+        events_.Report(report::AnsweringAgain{});
     }
     backend_ = &chosen;
 }

@@ -113,6 +113,7 @@ class CommLoop final : private FrameOutput {
 
     LinkState state_;
     scope::WaveBuffers waves_;
+    discovery::ScanTable devices_;
     ReplyHandler replies_;
     RequestSender sender_;
     Sequencer sequencer_;

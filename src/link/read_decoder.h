@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "discovery/device_record.h"
+#include "discovery/scan_table.h"
 #include "reports/link_events.h"
 #include "scope/wave_buffers.h"
 
@@ -27,9 +27,7 @@ struct ReadFrame {
 struct ReadTargets {
     LinkEvents& events;
     scope::WaveBuffers& waves;
-    // The scan's answers; `deviceCount` never grows beyond the table.
-    int& deviceCount;
-    std::array<discovery::DeviceRecord, discovery::kMaxDevices>& devices;
+    discovery::ScanTable& devices;
 };
 
 struct ReadDecoder {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
+#include "calib/calib_log.h"
 #include "frame/modbus_frame.h"
 #include "frame/text_codec.h"
 #include "link/read_decoder.h"
@@ -43,8 +45,26 @@ int FixedRule(const std::uint8_t* p, std::size_t n, std::size_t len) {
     return ExceptionRule(p, n);
 }
 
-bool InCalibAckRange(std::uint16_t r) {
-    return r >= reg::kCalibAckFirst && r <= reg::kCalibAckLast;
+// The write a frame acknowledges: 06H with its register and value, 10H and
+// 0FH with their register and count, 65H (a Lua command) with neither.
+std::optional<report::WriteAcknowledged> AcknowledgedWrite(const std::uint8_t* f,
+                                                           std::size_t length) {
+    const std::uint8_t function = f[1];
+    switch (function) {
+        case reg::kFnWriteSingle:
+        case reg::kFnWriteMultiple:
+        case reg::kFnWriteCoils:
+            if (length < 8) {
+                return std::nullopt;
+            }
+            return report::WriteAcknowledged{function, ReadU16BE(f + 2), ReadU16BE(f + 4)};
+        case reg::kFnLuaCommand:
+            // Nothing waits for it in the link; a client that sent the
+            // command learns here that it arrived.
+            return report::WriteAcknowledged{function, 0, 0};
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -207,7 +227,7 @@ void ReplyHandler::ProcessReceived(Input input) {
             Discard(input);
         }
     } catch (const std::exception&) {
-        events_.LogLine(LogTarget::Main, QStringLiteral("分析数据异常"));
+        events_.Report(report::LogLine{LogTarget::Main, QStringLiteral("分析数据异常")});
     }
 }
 
@@ -228,21 +248,11 @@ void ReplyHandler::TakeBroadcastRecords() {
         if (!CrcValid(f, len)) {
             continue;
         }
-        switch (f[1]) {
-            case reg::kFnReadHolding:
-                DecodeReadReply(f, len);
-                s_.ReplyReceived = true;
-                break;
-            case reg::kFnWriteSingle:
-                ReportWriteSingleAck(f);
-                s_.ReplyReceived = true;
-                break;
-            case reg::kFnWriteMultiple:
-                ReportWriteMultipleAck(f, f[1]);
-                s_.ReplyReceived = true;
-                break;
-            default:
-                break;
+        // Only replies to what a broadcast asks for (a read or a write) come
+        // this way; anything else in a record is ignored.
+        if (f[1] == reg::kFnReadHolding || f[1] == reg::kFnWriteSingle ||
+            f[1] == reg::kFnWriteMultiple) {
+            DispatchFrame(f, len);
         }
     }
     s_.RxLength = 0;
@@ -265,20 +275,7 @@ void ReplyHandler::Take(const std::uint8_t* f, std::size_t length) {
     // wrong register, so it is dropped. An acknowledgement names what it
     // acknowledges and is still reported, but it answers nothing.
     ++s_.StaleReplies;
-    switch (function) {
-        case reg::kFnWriteSingle:
-            ReportWriteSingleAck(f);
-            break;
-        case reg::kFnWriteMultiple:
-        case reg::kFnWriteCoils:
-            ReportWriteMultipleAck(f, function);
-            break;
-        case reg::kFnLuaCommand:
-            events_.WriteAcknowledged(function, 0, 0);
-            break;
-        default:
-            break;
-    }
+    ReportAcknowledgement(f, length);
 }
 
 void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
@@ -292,29 +289,15 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
             s_.ReplyReceived = true;
             break;
         case reg::kFnWriteSingle:
-            if (length >= 8) {
-                ReportWriteSingleAck(f);
-            }
-            s_.ReplyReceived = true;
-            break;
         case reg::kFnWriteMultiple:
         case reg::kFnWriteCoils:
-            if (length >= 8) {
-                ReportWriteMultipleAck(f, function);
-            }
-            s_.ReplyReceived = true;
-            break;
         case reg::kFnLuaCommand:
-            // Nothing waits for it in the link; a client that sent the
-            // command learns here that it arrived.
-            events_.WriteAcknowledged(function, 0, 0);
-            s_.ReplyReceived = true;
-            break;
         case reg::kFnWriteFileRecord:
         case reg::kFnSampleInfo:
         case reg::kFnLuaFile:
         case reg::kFnInstrument66:
         case reg::kFnInstrument67:
+            ReportAcknowledgement(f, length);
             s_.ReplyReceived = true;
             break;
         case reg::kFnSampleData:
@@ -322,11 +305,9 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
             break;
         default:
             if ((function & reg::kFnException) != 0 && length >= 5) {
-                events_.ExceptionReply(function, f[2]);
-                if (function == reg::kFnReadHoldingError || function == reg::kFnWriteSingleError ||
-                    function == reg::kFnWriteMultipleError) {
-                    events_.LogLine(LogTarget::Calib,
-                                    QString::asprintf("执行异常 0x%X", unsigned{function}));
+                events_.Report(report::ExceptionReply{function, f[2]});
+                if (auto line = calib::ExceptionLine(function)) {
+                    events_.Report(report::LogLine{LogTarget::Calib, std::move(*line)});
                 }
             }
             break;
@@ -334,7 +315,7 @@ void ReplyHandler::DispatchFrame(const std::uint8_t* f, std::size_t length) {
 }
 
 ReadTargets ReplyHandler::Targets() {
-    return ReadTargets{events_, waves_, DeviceCount, DeviceTable};
+    return ReadTargets{events_, waves_, devices_};
 }
 
 void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
@@ -347,14 +328,16 @@ void ReplyHandler::DecodeReadReply(const std::uint8_t* f, std::size_t length) {
     if (decoder == nullptr) {
         // No feature decodes this register: passed on as it is.
         if (f[2] == (dataBytes & 0xFF)) {
-            events_.RegistersRead(reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes));
+            events_.Report(
+                report::RegistersRead{reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes)});
         }
         return;
     }
     if (!decoder->bulk) {
         ReadTargets targets = Targets();
         if (decoder->decode(reply, targets)) {
-            events_.RegistersRead(reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes));
+            events_.Report(
+                report::RegistersRead{reply.reg, std::span<const std::uint8_t>(f + 3, dataBytes)});
         }
         return;
     }
@@ -387,23 +370,14 @@ void ReplyHandler::DecodeDeferred() {
     }
 }
 
-void ReplyHandler::ReportWriteSingleAck(const std::uint8_t* f) {
-    const std::uint16_t r = ReadU16BE(f + 2);
-    const std::uint16_t value = ReadU16BE(f + 4);
-    events_.WriteAcknowledged(reg::kFnWriteSingle, r, value);
-    if (InCalibAckRange(r)) {
-        events_.LogLine(LogTarget::Calib,
-                        QString::asprintf("写入成功. 06H指令, 寄存器0x%04X = 0x%04X", unsigned{r},
-                                          unsigned{value}));
+void ReplyHandler::ReportAcknowledgement(const std::uint8_t* f, std::size_t length) {
+    const auto ack = AcknowledgedWrite(f, length);
+    if (!ack) {
+        return;
     }
-}
-
-void ReplyHandler::ReportWriteMultipleAck(const std::uint8_t* f, std::uint8_t function) {
-    const std::uint16_t r = ReadU16BE(f + 2);
-    events_.WriteAcknowledged(function, r, ReadU16BE(f + 4));
-    if (function == reg::kFnWriteMultiple && InCalibAckRange(r)) {
-        events_.LogLine(LogTarget::Calib,
-                        QString::asprintf("写入成功. 10H指令, 寄存器0x%04X", unsigned{r}));
+    events_.Report(*ack);
+    if (auto line = calib::WriteAckLine(ack->function, ack->reg, ack->value)) {
+        events_.Report(report::LogLine{LogTarget::Calib, std::move(*line)});
     }
 }
 
@@ -415,7 +389,7 @@ void ReplyHandler::SerialTextEcho() {
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < s_.EchoLength; ++i) {
         if (text[i] == '\n') {
-            events_.SerialLine(FromInstrumentText(text + lineStart, i - lineStart));
+            events_.Report(report::SerialLine{FromInstrumentText(text + lineStart, i - lineStart)});
             lineStart = i + 1;
         }
     }
@@ -423,7 +397,7 @@ void ReplyHandler::SerialTextEcho() {
     // up to a bound, where it is shown as a line of its own.
     std::size_t tail = s_.EchoLength - lineStart;
     if (tail >= kEchoLineLimit) {
-        events_.SerialLine(FromInstrumentText(text + lineStart, tail));
+        events_.Report(report::SerialLine{FromInstrumentText(text + lineStart, tail)});
         tail = 0;
     }
     std::memmove(text, text + lineStart, tail);

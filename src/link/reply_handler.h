@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "discovery/device_record.h"
+#include "discovery/scan_table.h"
 #include "link/link_state.h"
 #include "link/read_decoder.h"
 #include "reports/link_events.h"
@@ -17,8 +17,10 @@ namespace vantrel {
 
 class ReplyHandler {
   public:
-    ReplyHandler(LinkState& state, scope::WaveBuffers& waves, LinkEvents& events)
-        : s_(state), waves_(waves), events_(events) {}
+    // `waves` and `devices` are what the read decoders fill.
+    ReplyHandler(LinkState& state, scope::WaveBuffers& waves, discovery::ScanTable& devices,
+                 LinkEvents& events)
+        : s_(state), waves_(waves), devices_(devices), events_(events) {}
 
     // Where the bytes in RxBuffer came from: serial reads, which may end
     // anywhere inside a frame, or one datagram, which is whole or junk.
@@ -60,10 +62,8 @@ class ReplyHandler {
     void DeferWaveBlocks(bool on) { deferWaves_ = on; }
     void DecodeDeferred();
 
-    // Scan answers: reset when a scan starts.
-    void ClearDevices() { DeviceCount = 0; }
-    int DeviceCount = 0;
-    std::array<discovery::DeviceRecord, discovery::kMaxDevices> DeviceTable{};
+    // The scan's answers: emptied when a scan starts.
+    discovery::ScanTable& Devices() { return devices_; }
 
   private:
     struct DeferredWave {
@@ -83,11 +83,13 @@ class ReplyHandler {
     // Drops RxBuffer as junk; serial bytes count as a stale reply.
     void Discard(Input input);
     ReadTargets Targets();
-    void ReportWriteSingleAck(const std::uint8_t* frame);
-    void ReportWriteMultipleAck(const std::uint8_t* frame, std::uint8_t function);
+    // Reports the write a frame acknowledges, if it acknowledges one, and
+    // its line in the calibration log.
+    void ReportAcknowledgement(const std::uint8_t* frame, std::size_t length);
 
     LinkState& s_;
     scope::WaveBuffers& waves_;
+    discovery::ScanTable& devices_;
     LinkEvents& events_;
     bool deferWaves_ = false;
     // While the frame being taken is the whole of RxBuffer.

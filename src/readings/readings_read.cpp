@@ -7,7 +7,7 @@ namespace vantrel::readings {
 bool DecodeGpioMeterRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto block = DecodeGpioMeterBlock(reply.frame, reply.length);
     if (block) {
-        targets.events.GpioMeterBlock(*block);
+        targets.events.Report(report::GpioMeterBlock{*block});
     }
     return block.has_value();
 }
@@ -15,7 +15,7 @@ bool DecodeGpioMeterRead(const ReadFrame& reply, ReadTargets& targets) {
 bool DecodeAdcRead(const ReadFrame& reply, ReadTargets& targets) {
     const auto values = DecodeAdcBlock(reply.frame, reply.length);
     if (values) {
-        targets.events.AdcBlock(*values);
+        targets.events.Report(report::AdcBlock{*values});
     }
     return values.has_value();
 }

@@ -1,85 +1,48 @@
-// How the link reports: log lines, decoded blocks and state changes. Called
-// on the communication thread; a program that shows them in windows hands
-// them over to its main thread (see QtLinkEvents).
+// How the link reports: one call with a report (reports/link_report.h).
+// Called on the communication thread; a program that shows reports in
+// windows hands them over to its main thread (see MainThreadEvents).
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
-#include <QString>
-
-#include "calib/calib_block.h"
-#include "discovery/device_record.h"
-#include "readings/live_readings.h"
+#include "reports/link_report.h"
 
 namespace vantrel {
-
-// The log a line belongs in: the main window's log, the calibration
-// window's log, or the Lua output.
-enum class LogTarget { Main, Calib, LuaOut };
-
-struct SerialStatus {
-    bool open = false;
-    QString portName;
-    qint32 baudRate = 0;
-    int parity = 0;  // QSerialPort::Parity
-    QString error;   // set when the last open or close failed
-    // Closed by the link because the port went away (cable pulled, device
-    // node gone, reads failing); the link opens it again by itself.
-    bool lost = false;
-};
-
-// Where a firmware-upgrade text goes: on LabelUpgrade and as a line of the
-// main log, as a log line only, or on the label only.
-enum class UpgradeShow { LabelAndLog, Log, Label };
 
 class LinkEvents {
   public:
     virtual ~LinkEvents() = default;
 
-    virtual void LogLine(LogTarget target, const QString& text);
-    // A line of text the instrument printed on its serial port.
-    virtual void SerialLine(const QString& text);
-
-    virtual void GpioMeterBlock(const readings::GpioMeterBlock& block);
-    virtual void AdcBlock(const readings::AdcValues& values);
-    virtual void CalibBlock(const calib::CalibBlock& block);
-    // A scan answer, stored at `index` of the device table.
-    virtual void DeviceFound(const discovery::DeviceRecord& record, int index);
-    // Every accepted 03H reply but wave blocks, with the register it was
-    // decoded against.
-    virtual void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data);
-    // 06H, 10H and 0FH acknowledgements: register and value (06H) or count.
-    // The 65H acknowledgement of a Lua command comes with register and value 0.
-    virtual void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value);
-    virtual void ExceptionReply(std::uint8_t function, std::uint8_t code);
-
-    // A capture is in the hand-over and WaveReady is set.
-    virtual void CaptureReady();
-    // The waveform cycle threw the capture it was fetching away, unshown:
-    // the request for `reg` (the capture start, a wave block, or the live
-    // read that proves the capture) went unanswered in time, or a reply out
-    // of turn came while it was awaited. CaptureHandOver counts them.
-    virtual void CaptureAbandoned(std::uint16_t reg);
-    // A task ended: answered, or given up after its time-out.
-    virtual void TaskFinished(std::int32_t taskCode, bool answered);
-    virtual void SerialStateChanged(const SerialStatus& status);
-    // Over the network: the instrument has left `timeouts` requests in a row
-    // unanswered, the settings' limit or more; reported at the limit and at
-    // every time-out after it. `sinceAnswerMs` is the time since its last
-    // answer, -1 when it has not answered since the link started.
-    virtual void NotAnswering(int timeouts, std::int64_t sinceAnswerMs);
-    // The first answer after NotAnswering.
-    virtual void AnsweringAgain();
-
-    // The firmware upgrade: a step's text; the percent of the image
-    // acknowledged with the seconds counted for it; one unit written (and
-    // reset outside batch mode) or given up, with its CPU id in hex when it
-    // was read (else empty), the image's bytes and the unit's seconds.
-    virtual void UpgradeMessage(UpgradeShow how, const QString& text);
-    virtual void UpgradeProgress(int percent, int seconds);
-    virtual void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
-                                 bool ok);
+    virtual void Report(const LinkReport& report) = 0;
 };
+
+// The handlers of a visit, one call operator each.
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+template <typename Handler, typename Variant>
+struct TakesSomeReport;
+template <typename Handler, typename... R>
+struct TakesSomeReport<Handler, std::variant<R...>>
+    : std::bool_constant<(std::is_invocable_v<Handler&, const R&> || ...)> {};
+
+// Runs the one of `handlers` that takes the kind of `report`; a report that
+// none of them takes is ignored, so a receiver names only what it shows:
+//
+//   TakeReport(report, [&](const report::CaptureReady&) { Plot(); },
+//              [&](const report::AdcBlock& r) { Show(r.values); });
+//
+// A handler that takes no kind of report (a wrong parameter type) would
+// never run: it does not compile.
+template <typename... Handlers>
+void TakeReport(const LinkReport& report, Handlers&&... handlers) {
+    static_assert((TakesSomeReport<std::decay_t<Handlers>, LinkReport>::value && ...),
+                  "a report handler must take one of the kinds in LinkReport");
+    std::visit(Overloaded{std::forward<Handlers>(handlers)..., [](const auto&) {}}, report);
+}
 
 }  // namespace vantrel

@@ -74,61 +74,8 @@ void MainThreadEvents::HandOver(F&& call) {
     MarkAcquire(this);
 }
 
-void MainThreadEvents::LogLine(LogTarget target, const QString& text) {
-    HandOver([&] { target_.LogLine(target, text); });
-}
-void MainThreadEvents::SerialLine(const QString& text) {
-    HandOver([&] { target_.SerialLine(text); });
-}
-void MainThreadEvents::GpioMeterBlock(const readings::GpioMeterBlock& block) {
-    HandOver([&] { target_.GpioMeterBlock(block); });
-}
-void MainThreadEvents::AdcBlock(const readings::AdcValues& values) {
-    HandOver([&] { target_.AdcBlock(values); });
-}
-void MainThreadEvents::CalibBlock(const calib::CalibBlock& block) {
-    HandOver([&] { target_.CalibBlock(block); });
-}
-void MainThreadEvents::DeviceFound(const discovery::DeviceRecord& record, int index) {
-    HandOver([&] { target_.DeviceFound(record, index); });
-}
-void MainThreadEvents::RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) {
-    HandOver([&] { target_.RegistersRead(reg, data); });
-}
-void MainThreadEvents::WriteAcknowledged(std::uint8_t function, std::uint16_t reg,
-                                         std::uint16_t value) {
-    HandOver([&] { target_.WriteAcknowledged(function, reg, value); });
-}
-void MainThreadEvents::ExceptionReply(std::uint8_t function, std::uint8_t code) {
-    HandOver([&] { target_.ExceptionReply(function, code); });
-}
-void MainThreadEvents::CaptureReady() {
-    HandOver([&] { target_.CaptureReady(); });
-}
-void MainThreadEvents::CaptureAbandoned(std::uint16_t reg) {
-    HandOver([&] { target_.CaptureAbandoned(reg); });
-}
-void MainThreadEvents::TaskFinished(std::int32_t taskCode, bool answered) {
-    HandOver([&] { target_.TaskFinished(taskCode, answered); });
-}
-void MainThreadEvents::SerialStateChanged(const SerialStatus& status) {
-    HandOver([&] { target_.SerialStateChanged(status); });
-}
-void MainThreadEvents::NotAnswering(int timeouts, std::int64_t sinceAnswerMs) {
-    HandOver([&] { target_.NotAnswering(timeouts, sinceAnswerMs); });
-}
-void MainThreadEvents::AnsweringAgain() {
-    HandOver([&] { target_.AnsweringAgain(); });
-}
-void MainThreadEvents::UpgradeMessage(UpgradeShow how, const QString& text) {
-    HandOver([&] { target_.UpgradeMessage(how, text); });
-}
-void MainThreadEvents::UpgradeProgress(int percent, int seconds) {
-    HandOver([&] { target_.UpgradeProgress(percent, seconds); });
-}
-void MainThreadEvents::UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
-                                       bool ok) {
-    HandOver([&] { target_.UpgradeUnitDone(cpuId, bytes, seconds, ok); });
+void MainThreadEvents::Report(const LinkReport& report) {
+    HandOver([&] { target_.Report(report); });
 }
 
 }  // namespace vantrel

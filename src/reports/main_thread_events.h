@@ -19,25 +19,7 @@ class MainThreadEvents final : public LinkEvents {
     // After Close() reports are dropped: the windows they would reach are going.
     void Close() { closed_.store(true, std::memory_order_release); }
 
-    void LogLine(LogTarget target, const QString& text) override;
-    void SerialLine(const QString& text) override;
-    void GpioMeterBlock(const readings::GpioMeterBlock& block) override;
-    void AdcBlock(const readings::AdcValues& values) override;
-    void CalibBlock(const calib::CalibBlock& block) override;
-    void DeviceFound(const discovery::DeviceRecord& record, int index) override;
-    void RegistersRead(std::uint16_t reg, std::span<const std::uint8_t> data) override;
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override;
-    void ExceptionReply(std::uint8_t function, std::uint8_t code) override;
-    void CaptureReady() override;
-    void CaptureAbandoned(std::uint16_t reg) override;
-    void TaskFinished(std::int32_t taskCode, bool answered) override;
-    void SerialStateChanged(const SerialStatus& status) override;
-    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override;
-    void AnsweringAgain() override;
-    void UpgradeMessage(UpgradeShow how, const QString& text) override;
-    void UpgradeProgress(int percent, int seconds) override;
-    void UpgradeUnitDone(const QString& cpuId, std::uint32_t bytes, double seconds,
-                         bool ok) override;
+    void Report(const LinkReport& report) override;
 
   private:
     template <typename F>

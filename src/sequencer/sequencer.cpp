@@ -147,7 +147,7 @@ void Sequencer::Idle(const LinkSettings& settings) {
         if (task_.QueuedTaskCode == kTaskLuaDownload) {
             LuaFileLen = static_cast<std::uint32_t>(LuaFileData.size());
         } else if (task_.QueuedTaskCode == kTaskScan) {
-            replies_.ClearDevices();
+            replies_.Devices().Clear();
         }
     } else if (settings.autoRefresh) {
         s_.SeqStep = step::kWaveStart;

@@ -149,6 +149,11 @@ class Sequencer {
     std::uint32_t staleAtCaptureStart_ = 0;
     // The blocks are all in, waiting for the next reply to prove them.
     bool captureHeld_ = false;
+    // The capture rate's measure: captures handed over since the one at
+    // rateStart_.
+    static constexpr Tick kRateWindowMs = 1000;
+    int rateCaptures_ = 0;
+    Tick rateStart_ = 0;
 };
 
 }  // namespace vantrel

@@ -18,7 +18,7 @@ void Sequencer::FinishTask(std::int32_t code, Tick limit) {
     const bool answered = s_.ReplyReceived && !Elapsed(limit);
     Wait(step::kIdle, limit, step::kIdle);
     if (s_.SeqStep == step::kIdle) {
-        events_.TaskFinished(code, answered);
+        events_.Report(report::TaskFinished{code, answered});
     }
 }
 
@@ -48,13 +48,14 @@ void Sequencer::LuaDownload(const LinkSettings&) {
             }
             if (Elapsed(kLuaBlockTimeoutMs)) {
                 s_.SeqStep = step::kIdle;
-                events_.LogLine(LogTarget::LuaOut, QStringLiteral("通信超时，下载失败"));
-                events_.TaskFinished(kTaskLuaDownload, false);
+                events_.Report(
+                    report::LogLine{LogTarget::LuaOut, QStringLiteral("通信超时，下载失败")});
+                events_.Report(report::TaskFinished{kTaskLuaDownload, false});
             }
             break;
         case step::kLuaDone:
-            events_.LogLine(LogTarget::LuaOut, QStringLiteral("下载成功"));
-            events_.TaskFinished(kTaskLuaDownload, true);
+            events_.Report(report::LogLine{LogTarget::LuaOut, QStringLiteral("下载成功")});
+            events_.Report(report::TaskFinished{kTaskLuaDownload, true});
             s_.SeqStep = step::kIdle;
             break;
         default:
@@ -88,7 +89,7 @@ void Sequencer::Tasks(const LinkSettings&) {
             break;
         case step::kWriteMultipleWait:
             if (s_.ReplyReceived && task_.ReportWriteOk) {
-                events_.LogLine(LogTarget::LuaOut, QStringLiteral("写寄存器成功"));
+                events_.Report(report::LogLine{LogTarget::LuaOut, QStringLiteral("写寄存器成功")});
             }
             FinishTask(kTaskWriteMultiple, kTaskTimeoutMs);
             break;
@@ -135,7 +136,7 @@ void Sequencer::Scan(const LinkSettings&) {
         case step::kScanCollect:
             if (Elapsed(kScanWindowMs)) {
                 s_.SeqStep = step::kIdle;
-                events_.TaskFinished(kTaskScan, replies_.DeviceCount > 0);
+                events_.Report(report::TaskFinished{kTaskScan, replies_.Devices().Count() > 0});
             }
             break;
         default:

@@ -30,7 +30,7 @@ void Sequencer::DiscardCapture(std::uint16_t reg) {
     s_.SeqStep = step::kIdle;
     captureHeld_ = false;
     capture_.CountDiscarded();
-    events_.CaptureAbandoned(reg);
+    events_.Report(report::CaptureAbandoned{reg});
 }
 
 void Sequencer::AwaitWaveBlock(std::uint16_t channelBase, std::int32_t more, std::int32_t done,
@@ -121,7 +121,16 @@ void Sequencer::AwaitCaptureProof() {
         captureHeld_ = false;
         replies_.DecodeDeferred();  // the last block's samples
         capture_.Publish(waves_, depth_);
-        events_.CaptureReady();
+        events_.Report(report::CaptureReady{});
+        const Tick now = clock_.TickNow();
+        if (rateCaptures_ > 0 && ElapsedSince(rateStart_, now) >= kRateWindowMs) {
+            events_.Report(report::CaptureRate{1000.0 * rateCaptures_ /
+                                               static_cast<double>(ElapsedSince(rateStart_, now))});
+            rateCaptures_ = 0;
+        }
+        if (rateCaptures_++ == 0) {
+            rateStart_ = now;
+        }
         s_.SeqStep = step::kAdcRead;
         return;
     }

@@ -89,8 +89,8 @@ bool SerialTransport::CheckLost() {
     lostRetryTick_ = clock_.TickNow();
     SerialStatus status = port_.Status();
     status.lost = true;
-    events_.SerialStateChanged(status);
-    events_.LogLine(LogTarget::Main, kPortLost);
+    events_.Report(report::SerialStateChanged{status});
+    events_.Report(report::LogLine{LogTarget::Main, kPortLost});
     return true;
 }
 
@@ -108,8 +108,8 @@ void SerialTransport::Tend() {
         return;
     }
     portLost_ = false;
-    events_.SerialStateChanged(port_.Status());
-    events_.LogLine(LogTarget::Main, kPortBack);
+    events_.Report(report::SerialStateChanged{port_.Status()});
+    events_.Report(report::LogLine{LogTarget::Main, kPortBack});
 }
 
 void SerialTransport::OpenAsked(const SerialSettings& requested) {
@@ -120,13 +120,13 @@ void SerialTransport::OpenAsked(const SerialSettings& requested) {
     }
     SerialStatus status = port_.Status();
     status.error = error;
-    events_.SerialStateChanged(status);
+    events_.Report(report::SerialStateChanged{status});
 }
 
 void SerialTransport::CloseAsked() {
     portLost_ = false;
     port_.Close();
-    events_.SerialStateChanged(port_.Status());
+    events_.Report(report::SerialStateChanged{port_.Status()});
 }
 
 bool SerialTransport::Reopen() {
@@ -140,11 +140,11 @@ bool SerialTransport::Reopen() {
     }
     // Every 100 ms while the port stays closed: report changes only.
     if (open || wasOpen) {
-        events_.SerialStateChanged(port_.Status());
+        events_.Report(report::SerialStateChanged{port_.Status()});
     }
     // With the batch box ticked a port that went away comes back here.
     if (open && wasLost) {
-        events_.LogLine(LogTarget::Main, kPortBack);
+        events_.Report(report::LogLine{LogTarget::Main, kPortBack});
     }
     return open;
 }

@@ -1,8 +1,7 @@
 #include "upgrade/upgrade_extension.h"
 
-#include <algorithm>
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "discovery/scan_list.h"
 #include "link/reply_handler.h"
@@ -11,26 +10,17 @@
 namespace vantrel::upgrade {
 namespace {
 
-// The machine's rows plus the identification; none is a quiet point, so a
+// The machine's rows plus the identification's. None is a quiet point, so a
 // frame sent at once waits for the upgrade's end and never takes its reply.
-constexpr std::size_t kRowCount = 21;
-constexpr std::array<StepRow, kRowCount> MakeRows() {
-    std::array<StepRow, kRowCount> rows{};
-    const std::int32_t steps[kRowCount] = {
-        kStepStart,       kStepInfoWait,     kStepErase,        kStepEraseWait,    kStepRecord,
-        kStepRecordWait,  kStepFinish,       kStepFinishWait,   kStepReset,        kStepResetWait,
-        kStepIdentify,    kStepIdentifyWait, kStepAwaitRemoval, kStepRemovalProbe, kStepRemovalWait,
-        kStepAwaitPlugIn, kStepReopenPort,   kStepPlugInProbe,  kStepPlugInWait,   kStepFailed,
-        kStepSucceeded};
-    const bool waits[kRowCount] = {false, true,  false, true,  false, true,  false,
-                                   true,  false, true,  false, true,  false, false,
-                                   true,  false, false, false, true,  false, false};
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        rows[i] = StepRow{steps[i], waits[i], false};
+std::vector<StepRow> MakeRows() {
+    std::vector<StepRow> rows;
+    for (const UpgradeStepRow& machineRow : UpgradeMachine::Steps()) {
+        rows.push_back(StepRow{machineRow.step, machineRow.waitsForReply, false});
     }
+    rows.push_back(StepRow{kStepIdentify, false, false});
+    rows.push_back(StepRow{kStepIdentifyWait, true, false});
     return rows;
 }
-constexpr std::array<StepRow, kRowCount> kRows = MakeRows();
 
 }  // namespace
 
@@ -50,7 +40,8 @@ void UpgradeExtension::Stop() {
 }
 
 std::span<const StepRow> UpgradeExtension::Steps() const {
-    return kRows;
+    static const std::vector<StepRow> rows = MakeRows();
+    return rows;
 }
 
 void UpgradeExtension::Attach(const ExtensionLink& link) {
@@ -108,7 +99,7 @@ void UpgradeExtension::PortLost(LinkState& s) {
 }
 
 void UpgradeExtension::Identify(std::int32_t& seqStep) {
-    link_->replies.ClearDevices();
+    link_->replies.Devices().Clear();
     cpuId_.clear();
     link_->sender.SendReadRegisters(reg::kDeviceRecord, reg::kDeviceRecordCount);
     identifyTick_ = link_->clock.TickNow();
@@ -116,8 +107,8 @@ void UpgradeExtension::Identify(std::int32_t& seqStep) {
 }
 
 void UpgradeExtension::IdentifyWait(std::int32_t& seqStep) {
-    if (state_->ReplyReceived && link_->replies.DeviceCount > 0) {
-        cpuId_ = discovery::DeviceDetailTexts(link_->replies.DeviceTable[0]).cpuId;
+    if (state_->ReplyReceived && link_->replies.Devices().Count() > 0) {
+        cpuId_ = discovery::DeviceDetailTexts(link_->replies.Devices()[0]).cpuId;
         seqStep = kStepStart;
     } else if (ElapsedSince(identifyTick_, link_->clock.TickNow()) > kIdentifyTimeout) {
         // An unnamed unit is still upgraded; the information step finds out
@@ -163,16 +154,16 @@ bool UpgradeExtension::BatchMode() const {
 
 void UpgradeExtension::Show(const QString& text) {
     ForgetShownProgress();
-    link_->events.UpgradeMessage(UpgradeShow::LabelAndLog, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::LabelAndLog, text});
 }
 
 void UpgradeExtension::Log(const QString& text) {
-    link_->events.UpgradeMessage(UpgradeShow::Log, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::Log, text});
 }
 
 void UpgradeExtension::SetLabel(const QString& text) {
     ForgetShownProgress();
-    link_->events.UpgradeMessage(UpgradeShow::Label, text);
+    link_->events.Report(report::UpgradeMessage{UpgradeShow::Label, text});
 }
 
 void UpgradeExtension::ForgetShownProgress() {
@@ -190,14 +181,15 @@ void UpgradeExtension::Progress(int percent, int seconds) {
     }
     shownPercent_ = percent;
     shownSeconds_ = seconds;
-    link_->events.UpgradeProgress(percent, seconds);
+    link_->events.Report(report::UpgradeProgress{percent, seconds});
 }
 
 void UpgradeExtension::UnitFinished(bool success) {
     const Tick ms = ElapsedSince(unitStart_, link_->clock.TickNow());
     ForgetShownProgress();
-    link_->events.UpgradeUnitDone(cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
-                                  static_cast<double>(ms) / 1000.0, success);
+    link_->events.Report(
+        report::UpgradeUnitDone{cpuId_, static_cast<std::uint32_t>(machine_->Image().Size()),
+                                static_cast<double>(ms) / 1000.0, success});
 }
 
 }  // namespace vantrel::upgrade

@@ -139,7 +139,6 @@ class UpgradeMachine {
     void Succeeded(std::int32_t& seqStep);
 
     std::uint32_t BlockIndex() const { return blockIndex_; }
-    std::uint32_t SectorIndex() const { return sectorIndex_; }
     int RetryCount() const { return retryCount_; }
 
   private:

@@ -16,7 +16,8 @@ TEST(DeviceTable, AnswerBeyondTheTwoHundredthIsDroppedFromListAndTable) {
     LinkState state;
     scope::WaveBuffers waves;
     RecordingEvents events;
-    ReplyHandler handler{state, waves, events};
+    discovery::ScanTable devices;
+    ReplyHandler handler{state, waves, devices, events};
     state.PendingRegister = reg::kDeviceRecord;
     state.PendingCount = reg::kDeviceRecordCount;
     for (int i = 0; i < discovery::kMaxDevices + 1; ++i) {
@@ -25,12 +26,12 @@ TEST(DeviceTable, AnswerBeyondTheTwoHundredthIsDroppedFromListAndTable) {
         state.RxLength = static_cast<std::uint32_t>(b.size());
         handler.ProcessReceived();
     }
-    EXPECT_EQ(handler.DeviceCount, 200);
+    EXPECT_EQ(handler.Devices().Count(), 200);
     // One list line per stored record, the n-th line for the n-th record.
     ASSERT_EQ(events.devices.size(), 200u);
     EXPECT_EQ(events.devices.back().second, 199);
     EXPECT_EQ(events.devices.back().first.mac, MacOf(199));
-    EXPECT_EQ(handler.DeviceTable[199].mac, MacOf(199));
+    EXPECT_EQ(handler.Devices()[199].mac, MacOf(199));
 }
 
 NetworkParamTexts GoodTexts() {

@@ -7,14 +7,17 @@
 namespace vantrel {
 namespace {
 
-// Records the reports it overrides; the others must fall to the no-ops.
+// Records the reports it takes; the others must be ignored.
 class Recorder final : public LinkEvents {
   public:
     explicit Recorder(std::vector<QString>& journal, QString name)
         : journal_(journal), name_(std::move(name)) {}
-    void LogLine(LogTarget, const QString& text) override { journal_.push_back(name_ + text); }
-    void TaskFinished(std::int32_t code, bool answered) override {
-        journal_.push_back(name_ + QString::number(code) + (answered ? "+" : "-"));
+    void Report(const LinkReport& report) override {
+        TakeReport(
+            report, [this](const report::LogLine& r) { journal_.push_back(name_ + r.text); },
+            [this](const report::TaskFinished& r) {
+                journal_.push_back(name_ + QString::number(r.taskCode) + (r.answered ? "+" : "-"));
+            });
     }
 
   private:
@@ -30,11 +33,34 @@ TEST(FanOutEvents, EveryReceiverGetsEachReportInTheOrderAdded) {
     fan.Add(a);
     fan.Add(b);
 
-    fan.LogLine(LogTarget::Main, "x");
-    fan.AdcBlock({});  // neither overrides it
-    fan.TaskFinished(1100, false);
+    fan.Report(report::LogLine{LogTarget::Main, "x"});
+    fan.Report(report::AdcBlock{});  // neither takes it
+    fan.Report(report::TaskFinished{1100, false});
 
     EXPECT_EQ(journal, (std::vector<QString>{"a:x", "b:x", "a:1100-", "b:1100-"}));
+}
+
+// Each kind reaches the one handler that takes it; a kind no handler takes
+// runs none, and the fallback is never mistaken for a handler.
+TEST(TakeReport, RunsTheHandlerOfTheReportsKindOnly) {
+    const struct {
+        LinkReport report;
+        const char* taken;  // "": by none
+    } cases[] = {
+        {report::LogLine{LogTarget::Calib, "x"}, "log:x"},
+        {report::TaskFinished{1000, true}, "task:1000"},
+        {report::CaptureReady{}, "capture"},
+        {report::AdcBlock{}, ""},
+        {report::AnsweringAgain{}, ""},
+    };
+    for (const auto& c : cases) {
+        QString taken;
+        TakeReport(
+            c.report, [&](const report::LogLine& r) { taken += "log:" + r.text; },
+            [&](const report::TaskFinished& r) { taken += "task:" + QString::number(r.taskCode); },
+            [&](const report::CaptureReady&) { taken += "capture"; });
+        EXPECT_EQ(taken, QString::fromUtf8(c.taken));
+    }
 }
 
 }  // namespace

@@ -296,9 +296,11 @@ TEST(LinkOverUdp, ReportsAreHandedToTheMainThread) {
     UdpPeer peer;
     ASSERT_TRUE(peer.Bound());
     struct ThreadCheck final : RecordingEvents {
-        void CaptureReady() override {
-            RecordingEvents::CaptureReady();
-            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        void Report(const LinkReport& report) override {
+            RecordingEvents::Report(report);
+            if (std::holds_alternative<report::CaptureReady>(report)) {
+                onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            }
         }
         bool onMainThread = true;
     } target;

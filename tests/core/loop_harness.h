@@ -45,85 +45,54 @@ class RecordingEvents : public LinkEvents {
         Bytes data;
     };
 
-    void LogLine(LogTarget target, const QString& text) override {
-        std::lock_guard lock(mutex);
-        logs.push_back({target, text});
-    }
-    void SerialLine(const QString& text) override {
-        std::lock_guard lock(mutex);
-        serialLines.push_back(text);
-    }
-    void GpioMeterBlock(const readings::GpioMeterBlock& block) override {
-        std::lock_guard lock(mutex);
-        gpioBlocks.push_back(block);
-    }
-    void AdcBlock(const readings::AdcValues& values) override {
-        std::lock_guard lock(mutex);
-        adcBlocks.push_back(values);
-    }
-    void CalibBlock(const calib::CalibBlock& block) override {
-        std::lock_guard lock(mutex);
-        calibBlocks.push_back(block);
-    }
-    void DeviceFound(const discovery::DeviceRecord& record, int index) override {
-        std::lock_guard lock(mutex);
-        devices.emplace_back(record, index);
-    }
-    void RegistersRead(std::uint16_t r, std::span<const std::uint8_t> data) override {
-        std::lock_guard lock(mutex);
-        reads.push_back({r, Bytes(data.begin(), data.end())});
-    }
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t r, std::uint16_t value) override {
-        std::lock_guard lock(mutex);
-        acks.push_back({function, r, value});
-    }
-    void ExceptionReply(std::uint8_t function, std::uint8_t code) override {
-        std::lock_guard lock(mutex);
-        exceptions.emplace_back(function, code);
-    }
-    void CaptureReady() override {
-        {
-            std::lock_guard lock(mutex);
-            ++captures;
+    void Report(const LinkReport& report) override {
+        // A capture's callback runs outside the lock: it may read the fake.
+        if (std::holds_alternative<report::CaptureReady>(report)) {
+            {
+                std::lock_guard lock(mutex);
+                ++captures;
+            }
+            if (onCapture) {
+                onCapture();
+            }
+            return;
         }
-        if (onCapture) {
-            onCapture();
-        }
-    }
-    void CaptureAbandoned(std::uint16_t r) override {
         std::lock_guard lock(mutex);
-        abandoned.push_back(r);
-    }
-    void TaskFinished(std::int32_t taskCode, bool answered) override {
-        std::lock_guard lock(mutex);
-        tasks.emplace_back(taskCode, answered);
-    }
-    void SerialStateChanged(const SerialStatus& status) override {
-        std::lock_guard lock(mutex);
-        serialStates.push_back(status);
-    }
-    void NotAnswering(int timeouts, std::int64_t sinceAnswerMs) override {
-        std::lock_guard lock(mutex);
-        silences.emplace_back(timeouts, sinceAnswerMs);
-    }
-    void AnsweringAgain() override {
-        std::lock_guard lock(mutex);
-        ++answeringAgain;
-    }
-    void UpgradeMessage(UpgradeShow how, const QString& text) override {
-        std::lock_guard lock(mutex);
-        upgradeTexts.push_back(text);
-        if (how != UpgradeShow::Log) {
-            upgradeLabel.push_back(text);
-        }
-    }
-    void UpgradeProgress(int percent, int) override {
-        std::lock_guard lock(mutex);
-        upgradeLabel.push_back(upgrade::ProgressLabel(percent));
-    }
-    void UpgradeUnitDone(const QString&, std::uint32_t, double, bool ok) override {
-        std::lock_guard lock(mutex);
-        unitsDone.push_back(ok);
+        TakeReport(
+            report,
+            [&](const report::LogLine& r) {
+                logs.push_back({r.target, r.text});
+            },
+            [&](const report::SerialLine& r) { serialLines.push_back(r.text); },
+            [&](const report::GpioMeterBlock& r) { gpioBlocks.push_back(r.block); },
+            [&](const report::AdcBlock& r) { adcBlocks.push_back(r.values); },
+            [&](const report::CalibBlock& r) { calibBlocks.push_back(r.block); },
+            [&](const report::DeviceFound& r) { devices.emplace_back(r.record, r.index); },
+            [&](const report::RegistersRead& r) {
+                reads.push_back({r.reg, Bytes(r.data.begin(), r.data.end())});
+            },
+            [&](const report::WriteAcknowledged& r) {
+                acks.push_back({r.function, r.reg, r.value});
+            },
+            [&](const report::ExceptionReply& r) { exceptions.emplace_back(r.function, r.code); },
+            [&](const report::CaptureAbandoned& r) { abandoned.push_back(r.reg); },
+            [&](const report::CaptureRate& r) { captureRates.push_back(r.perSecond); },
+            [&](const report::TaskFinished& r) { tasks.emplace_back(r.taskCode, r.answered); },
+            [&](const report::SerialStateChanged& r) { serialStates.push_back(r.status); },
+            [&](const report::NotAnswering& r) {
+                silences.emplace_back(r.timeouts, r.sinceAnswerMs);
+            },
+            [&](const report::AnsweringAgain&) { ++answeringAgain; },
+            [&](const report::UpgradeMessage& r) {
+                upgradeTexts.push_back(r.text);
+                if (r.how != UpgradeShow::Log) {
+                    upgradeLabel.push_back(r.text);
+                }
+            },
+            [&](const report::UpgradeProgress& r) {
+                upgradeLabel.push_back(upgrade::ProgressLabel(r.percent));
+            },
+            [&](const report::UpgradeUnitDone& r) { unitsDone.push_back(r.ok); });
     }
 
     // Log lines of one target, in order.
@@ -150,6 +119,7 @@ class RecordingEvents : public LinkEvents {
     std::vector<std::pair<std::uint8_t, std::uint8_t>> exceptions;
     int captures = 0;
     std::vector<std::uint16_t> abandoned;  // registers unanswered inside a capture
+    std::vector<double> captureRates;
     std::vector<std::pair<std::int32_t, bool>> tasks;
     std::vector<SerialStatus> serialStates;
     std::vector<std::pair<int, std::int64_t>> silences;  // NotAnswering's arguments

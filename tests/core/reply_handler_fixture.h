@@ -59,7 +59,8 @@ struct HandlerTest : ::testing::Test {
     LinkState state;
     scope::WaveBuffers waves;
     RecordingEvents events;
-    ReplyHandler handler{state, waves, events};
+    discovery::ScanTable devices;
+    ReplyHandler handler{state, waves, devices, events};
 };
 
 }  // namespace vantrel::test

@@ -192,11 +192,11 @@ TEST_F(HandlerTest, ScanRecordsBackToBackWithADamagedOneSkipped) {
     Bytes damaged = ScanRecord(3);
     damaged[30] ^= 0x01;
     Feed(Concat({ScanRecord(1), ScanRecord(2), damaged, ScanRecord(4), Bytes{0x01, 0x02}}));
-    ASSERT_EQ(handler.DeviceCount, 3);
-    EXPECT_EQ(handler.DeviceTable[0].mac, MacOf(1));
-    EXPECT_EQ(handler.DeviceTable[1].mac, MacOf(2));
-    EXPECT_EQ(handler.DeviceTable[2].mac, MacOf(4));
-    EXPECT_EQ(handler.DeviceTable[2].ip, (std::array<std::uint8_t, 4>{127, 0, 0, 4}));
+    ASSERT_EQ(handler.Devices().Count(), 3);
+    EXPECT_EQ(handler.Devices()[0].mac, MacOf(1));
+    EXPECT_EQ(handler.Devices()[1].mac, MacOf(2));
+    EXPECT_EQ(handler.Devices()[2].mac, MacOf(4));
+    EXPECT_EQ(handler.Devices()[2].ip, (std::array<std::uint8_t, 4>{127, 0, 0, 4}));
     ASSERT_EQ(events.devices.size(), 3u);
     EXPECT_EQ(events.devices[2].second, 2);
     EXPECT_TRUE(state.ReplyReceived);
@@ -254,6 +254,54 @@ TEST_F(HandlerTest, WriteAcksInTheCalibrationRangeAreLogged) {
     EXPECT_TRUE(events.logs.empty());
     EXPECT_EQ(events.acks.back().function, 0x10);
     EXPECT_EQ(events.acks.back().reg, 0x0180);
+}
+
+// An acknowledgement is reported the same way whether it answers the request
+// in flight or comes late, after another request went out; only the one in
+// flight completes it.
+TEST_F(HandlerTest, AcknowledgementsAreReportedAlikeInFlightOrLate) {
+    const struct {
+        Bytes request;
+        Bytes ack;
+        RecordingEvents::Ack reported;
+        const char* calibLine;  // nullptr: none
+    } cases[] = {
+        {WriteRequest(0xC0C0, 0x12AB),
+         WriteSingleAck(0xC0C0, 0x12AB),
+         {0x06, 0xC0C0, 0x12AB},
+         "写入成功. 06H指令, 寄存器0xC0C0 = 0x12AB"},
+        {WriteBlock(0xC088, {1, 2, 3, 4}),
+         WithCrc({0x01, 0x10, 0xC0, 0x88, 0x00, 0x04}),
+         {0x10, 0xC088, 4},
+         "写入成功. 10H指令, 寄存器0xC088"},
+        {WriteCoils(0x0100, 10, {0xFF, 0x03}),
+         WithCrc({0x01, 0x0F, 0x01, 0x00, 0x00, 0x0A}),
+         {0x0F, 0x0100, 10},
+         nullptr},
+        {LuaCommand("print(1)"), WithCrc({0x01, 0x65, 0x00}), {0x65, 0, 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int{c.ack[1]} << (late ? " late" : " in flight"));
+            events.acks.clear();
+            events.logs.clear();
+            Sent(late ? ReadRequest(reg::kGpioMeterBlock, reg::kGpioMeterCount) : c.request);
+            const std::uint32_t staleBefore = state.StaleReplies;
+            Feed(c.ack);
+            ASSERT_EQ(events.acks.size(), 1u);
+            EXPECT_EQ(events.acks[0].function, c.reported.function);
+            EXPECT_EQ(events.acks[0].reg, c.reported.reg);
+            EXPECT_EQ(events.acks[0].value, c.reported.value);
+            const auto lines = events.LinesOf(LogTarget::Calib);
+            if (c.calibLine != nullptr) {
+                EXPECT_EQ(lines, std::vector<QString>{QString::fromUtf8(c.calibLine)});
+            } else {
+                EXPECT_TRUE(lines.empty());
+            }
+            EXPECT_EQ(state.ReplyReceived, !late);
+            EXPECT_EQ(state.StaleReplies - staleBefore, late ? 1u : 0u);
+        }
+    }
 }
 
 TEST_F(HandlerTest, OtherReadsAreReportedWithTheirRegister) {

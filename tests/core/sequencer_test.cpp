@@ -72,6 +72,35 @@ TEST_F(SequencerTest, WaveformCycleAtDepth1024) {
     EXPECT_EQ(Sent()[WaveCycle(4).size()], (Request{kWrite, reg::kCaptureTrigger, 1}));
 }
 
+// The rate is measured from a capture to the first one a second or more
+// later, and from there to the next such one: never over less than a second.
+TEST_F(SequencerTest, CaptureRateIsReportedOncePerSecondOfCaptures) {
+    std::vector<Tick> shown;  // when each capture was handed over
+    h.events.onCapture = [&] {
+        shown.push_back(h.clock.now);
+        h.capture.ClearWaveReady();
+    };
+    // A capture about every 70 ms.
+    h.delay = [](const Bytes&) { return Tick{6}; };
+    AutoRefresh();
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.captureRates.size() == 2; }, 200000));
+
+    std::vector<double> expected;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i < shown.size() && expected.size() < 2; ++i) {
+        const Tick span = shown[i] - shown[from];
+        if (span >= 1000) {
+            expected.push_back(1000.0 * static_cast<double>(i - from) / span);
+            from = i;
+        }
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_DOUBLE_EQ(h.events.captureRates[0], expected[0]);
+    EXPECT_DOUBLE_EQ(h.events.captureRates[1], expected[1]);
+    EXPECT_GT(expected[0], 10.0);
+    EXPECT_LT(expected[0], 20.0);
+}
+
 bool Signalled(Wakeup& wakeup) {
     pollfd p{wakeup.Fd(), POLLIN, 0};
     return poll(&p, 1, 0) == 1;
@@ -455,15 +484,15 @@ TEST_F(SequencerTest, ScanBroadcastsAndRecordsAnswersFromAnyoneFor100Ms) {
     EXPECT_EQ(Bytes(d.bytes.begin(), d.bytes.begin() + 6), Bytes(6, 0xFF));
     EXPECT_EQ(Describe(Bytes(d.bytes.begin() + 6, d.bytes.end())),
               (Request{kRead, reg::kDeviceRecord, reg::kDeviceRecordCount}));
-    ASSERT_EQ(h.loop.Replies().DeviceCount, 2);
-    EXPECT_EQ(h.loop.Replies().DeviceTable[1].mac, MacOf(6));
+    ASSERT_EQ(h.loop.Replies().Devices().Count(), 2);
+    EXPECT_EQ(h.loop.Replies().Devices()[1].mac, MacOf(6));
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, true}));
 
     // A new scan starts with an empty table.
     h.udp.onSend = nullptr;
     h.inbox.QueueScan();
     ASSERT_TRUE(h.RunUntil([&] { return h.events.tasks.size() == 2; }));
-    EXPECT_EQ(h.loop.Replies().DeviceCount, 0);
+    EXPECT_EQ(h.loop.Replies().Devices().Count(), 0);
     EXPECT_EQ(h.events.tasks.back(), (std::pair<std::int32_t, bool>{kTaskScan, false}));
 }
 

@@ -168,6 +168,26 @@ TEST_F(UpgradeExtensionTest, ACableFoundPulledDuringTheRemovalWaitIsTheRemoval) 
     EXPECT_EQ(std::count(t.begin(), t.end(), QString::fromUtf8("1.传送文件信息")), 2);
 }
 
+// Batch mode: a unit not plugged in yet when its port is opened again costs
+// one log line, and the re-open is tried again until the unit is there.
+TEST_F(UpgradeExtensionTest, AFailedReopenForTheNextUnitIsLoggedAndTriedAgain) {
+    h.Change([](LinkSettings& s) {
+        s.batchUpgrade = true;
+        s.serial.portName = QStringLiteral("/dev/ttyACM3");
+    });
+    ext.Start(Image(600));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == upgrade::kStepRemovalWait; }));
+    // The cable is pulled; the first open after it finds no unit yet.
+    h.answer = false;
+    h.serial.failOpens = 1;
+    ASSERT_TRUE(h.RunUntil([&] { return h.serial.failOpens == 0; }));
+    h.answer = true;
+    ASSERT_TRUE(h.RunUntil([&] { return h.events.unitsDone.size() == 2; }, 20000));
+    EXPECT_EQ(h.events.unitsDone, (std::vector<bool>{true, true}));
+    const auto lines = h.events.LinesOf(LogTarget::Main);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("执行UserCmd异常")), 1);
+}
+
 // Another text on the label (the start of a new upgrade, a time-out) is
 // followed by the progress again at the next acknowledged record, even when
 // neither the percentage nor the seconds changed since it was last shown.

@@ -32,10 +32,12 @@ constexpr std::size_t kRecord = 53;      // MAC prefix + 47-byte scan reply
 // Reads every byte the decoders hand on, so that stray spans are caught.
 class TouchingEvents final : public LinkEvents {
   public:
-    void RegistersRead(std::uint16_t, std::span<const std::uint8_t> data) override {
-        for (const std::uint8_t b : data) {
-            sum_ += b;
-        }
+    void Report(const LinkReport& report) override {
+        TakeReport(report, [this](const report::RegistersRead& r) {
+            for (const std::uint8_t b : r.data) {
+                sum_ += b;
+            }
+        });
     }
 
   private:
@@ -116,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto* state = new LinkState;
     static auto* events = new TouchingEvents;
     *state = LinkState{};
-    ReplyHandler handler(*state, *waves, *events);
+    discovery::ScanTable devices;
+    ReplyHandler handler(*state, *waves, devices, *events);
 
     fuzz::Input in(data, size);
     // As the communication loop runs it: wave blocks decoded late, while the
@@ -165,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((control & 0x80) != 0) {
             handler.DecodeDeferred();
         }
-        if (state->RxLength > kRxBufferSize || handler.DeviceCount > discovery::kMaxDevices) {
+        if (state->RxLength > kRxBufferSize || handler.Devices().Count() > discovery::kMaxDevices) {
             __builtin_trap();
         }
     }

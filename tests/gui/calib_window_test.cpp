@@ -62,7 +62,8 @@ struct CalibFixture {
     TFormCalib calib;
     vantrel::LinkState state;
     vantrel::scope::WaveBuffers waves;
-    vantrel::ReplyHandler handler{state, waves, main.reports};
+    vantrel::discovery::ScanTable devices;
+    vantrel::ReplyHandler handler{state, waves, devices, main.reports};
 };
 
 std::vector<std::uint16_t> Words(const vantrel::QueuedTask& t) {
@@ -155,7 +156,7 @@ void CalibWindowTest::inputPointWritesRawReadingAndTypedValue() {
     CalibFixture f;
     vantrel::readings::AdcValues adc{};
     adc[0] = 1234.5F;
-    f.main.reports.AdcBlock(adc);
+    f.main.reports.Report(vantrel::report::AdcBlock{adc});
     f.Click("ButtonWriteCH1");
     QCOMPARE(f.Log().last(), QStringLiteral("CH1电压校准点1: x1=1234.500, y1=0.000"));
     const auto task = f.main.Task();
@@ -170,7 +171,7 @@ void CalibWindowTest::inputPointWritesRawReadingAndTypedValue() {
     for (std::size_t i = 0; i < adc.size(); ++i) {
         adc[i] = 10.0F * static_cast<float>(i + 1);
     }
-    f.main.reports.AdcBlock(adc);
+    f.main.reports.Report(vantrel::report::AdcBlock{adc});
     const struct {
         const char* button;
         float x;
@@ -191,7 +192,7 @@ void CalibWindowTest::everyInputPointWritesItsOwnInputAndRegister() {
     for (std::size_t i = 0; i < adc.size(); ++i) {
         adc[i] = 100.25F * static_cast<float>(i + 1);
     }
-    f.main.reports.AdcBlock(adc);
+    f.main.reports.Report(vantrel::report::AdcBlock{adc});
     for (std::size_t i = 0; i < calib::kInputPoints.size(); ++i) {
         const calib::InputPoint& p = calib::kInputPoints[i];
         const float y = 0.5F * static_cast<float>(i + 1);
@@ -311,7 +312,7 @@ void CalibWindowTest::readoutFillAndCopy() {
     f.Click("Button10");
     QVERIFY(tableRead());
     QVERIFY(!f.main.Task());
-    f.main.reports.TaskFinished(vantrel::kTaskRead, false);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskRead, false});
     QCOMPARE(f.Log().size(), 2);
     QCOMPARE(f.Log().last(), QStringLiteral("未读到校准参数, 没有复制到其他量程"));
 
@@ -342,7 +343,7 @@ void CalibWindowTest::readoutFillAndCopy() {
     QCOMPARE(f.Log().size(), 2);
 
     f.Reply(reply, 0xC000, 232);
-    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskRead, true});
     QVERIFY(!f.main.Task());  // a readout alone writes nothing
     const QStringList log = f.Log();
     QCOMPARE(log.size(), 2 + 38);
@@ -373,7 +374,7 @@ void CalibWindowTest::readoutFillAndCopy() {
     QCOMPARE(f.Log().size(), 40);
     block.ch1[0].y2 = 32;
     f.Reply(tableReply(block), 0xC000, 232);
-    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskRead, true});
     QCOMPARE(f.Log().size(), 40 + 38 + 1);
     QCOMPARE(f.Log().mid(40, 38), calib::CalibReadout(block));
     QCOMPARE(f.Log().last(), QStringLiteral("复制X1档位的校准参数到其他档位"));
@@ -392,7 +393,7 @@ void CalibWindowTest::readoutFillAndCopy() {
     QCOMPARE(group(0, 8), FloatWords({1000, 0.078125F, 3000, 0.25F}));
     QCOMPARE(group(1, 2), FloatWords({500, 4, 1500, 12}));
     QCOMPARE(group(1, 6), FloatWords({500, 0.25F, 1500, 0.75F}));
-    f.main.reports.TaskFinished(vantrel::kTaskWriteMultiple, true);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskWriteMultiple, true});
 
     // The copy pressed while a readout is still out: that readout's block may
     // predate a point written since, so the table is read once more for it.
@@ -402,11 +403,11 @@ void CalibWindowTest::readoutFillAndCopy() {
     QVERIFY(tableRead());
     f.Reply(reply, 0xC000, 232);
     QVERIFY(!f.main.Task());
-    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskRead, true});
     QVERIFY(tableRead());
     block.ch1[0].y1 = 12;
     f.Reply(tableReply(block), 0xC000, 232);
-    f.main.reports.TaskFinished(vantrel::kTaskRead, true);
+    f.main.reports.Report(vantrel::report::TaskFinished{vantrel::kTaskRead, true});
     const auto again = f.main.Task();
     QVERIFY(again);
     QCOMPARE(again->QueuedRegister, std::uint16_t{0xC000});

@@ -91,7 +91,7 @@ void PlotLive(WindowFixture& p, const std::vector<float>& ch1, const std::vector
               int depth) {
     // Handed over and reported, as the link does it.
     p.link.capture.Publish(ch1, ch2, depth);
-    p.reports.CaptureReady();
+    p.reports.Report(vantrel::report::CaptureReady{});
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 2000);
 }
 
@@ -198,7 +198,7 @@ void FileMenuTest::aFileOnTheChartHoldsItUntilRefreshIsTickedAgain() {
     // A capture the link fetched before refresh went off is dropped, not shown.
     const std::vector<float> second = Samples(2.0F);
     p.link.capture.Publish(second, second, 1024);
-    p.reports.CaptureReady();
+    p.reports.Report(vantrel::report::CaptureReady{});
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 2000);
     QVERIFY(StateOf(p) == held);
 
@@ -217,7 +217,7 @@ void FileMenuTest::picturesAreTheChartAndJsonHasTheMeasurements() {
     PlotLive(p, square, square, 1024);
     vantrel::readings::GpioMeterBlock meters;
     meters.meters[0] = 0.1F;  // written as 0.1, not as its widening to double
-    p.reports.GpioMeterBlock(meters);
+    p.reports.Report(vantrel::report::GpioMeterBlock{meters});
 
     QCustomPlot* chart = Chart1(p);
     chart->replot();

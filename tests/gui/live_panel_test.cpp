@@ -43,7 +43,7 @@ void LivePanelTest::gpioCirclesAndMeters() {
         const auto frame = GpioMeterFrame(high | 0x0201, 0x0004, 1.5F);
         const auto block = vantrel::readings::DecodeGpioMeterBlock(frame.data(), frame.size());
         QVERIFY(block.has_value());
-        p.reports.GpioMeterBlock(*block);
+        p.reports.Report(vantrel::report::GpioMeterBlock{*block});
         for (int n = 0; n < 10; ++n) {
             const QColor x =
                 p.form->findChild<TShape*>(QStringLiteral("ShapeX%1").arg(n))->BrushColor();
@@ -104,7 +104,7 @@ void LivePanelTest::liveAdcValues() {
     WindowFixture p;
     QCOMPARE(p.form->LiveAdcValues()[0], 0.0F);
     const vantrel::readings::AdcValues values = {1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 32767.5F};
-    p.reports.AdcBlock(values);
+    p.reports.Report(vantrel::report::AdcBlock{values});
     QCOMPARE(p.form->LiveAdcValues(), values);
     QCOMPARE(p.Get<QLabel>("LabelCH1_Adc")->text(), QStringLiteral("     1.0"));
     QCOMPARE(p.Get<QLabel>("LabelNTC_Adc")->text(), QStringLiteral(" 32767.5"));

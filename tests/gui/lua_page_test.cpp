@@ -346,7 +346,8 @@ void LuaPageTest::scratchProgramAndClearBeforeRun() {
     WindowFixture p;
     auto* out = p.Get<QPlainTextEdit>("MemoLuaOut");
     p.Get<QPlainTextEdit>("MemoLuaTemp")->setPlainText(QStringLiteral("print(\"温度\")\nbeep()"));
-    p.reports.LogLine(vantrel::LogTarget::LuaOut, QStringLiteral("下载成功"));
+    p.reports.Report(
+        vantrel::report::LogLine{vantrel::LogTarget::LuaOut, QStringLiteral("下载成功")});
     QTest::mouseClick(p.Get<QPushButton>("Button37"), Qt::LeftButton);
     std::vector<vantrel::AtOnceFrame> frames = p.Frames();
     QCOMPARE(frames.size(), std::size_t{1});
@@ -355,7 +356,8 @@ void LuaPageTest::scratchProgramAndClearBeforeRun() {
     QCOMPARE(out->toPlainText(), QString());
 
     p.Get<QCheckBox>("CheckBoxClear")->setChecked(false);
-    p.reports.LogLine(vantrel::LogTarget::LuaOut, QStringLiteral("下载成功"));
+    p.reports.Report(
+        vantrel::report::LogLine{vantrel::LogTarget::LuaOut, QStringLiteral("下载成功")});
     QTest::mouseClick(p.Get<QPushButton>("Button8"), Qt::LeftButton);
     QCOMPARE(p.Frames().size(), std::size_t{1});
     QCOMPARE(out->toPlainText(), QStringLiteral("下载成功"));

@@ -203,7 +203,8 @@ void MainWindowTest::calibrationWindowIsShownOnTop() {
     QVERIFY(calib.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(calib.windowTitle(), QStringLiteral("模拟量校准"));
     calib.RegisterPages(p.reports);
-    p.reports.LogLine(vantrel::LogTarget::Calib, QStringLiteral("执行异常 0x2"));
+    p.reports.Report(
+        vantrel::report::LogLine{vantrel::LogTarget::Calib, QStringLiteral("执行异常 0x2")});
     QVERIFY(calib.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
                 ->toPlainText()
                 .endsWith(QStringLiteral("Memo1\n执行异常 0x2")));
@@ -220,14 +221,24 @@ void MainWindowTest::logLinesReachTheirBoxWhichKeepsItsLastLines() {
     auto* calibLog = calib.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     QPlainTextEdit* const boxes[] = {memo1, luaOut, calibLog};
     using vantrel::LogTarget;
+    namespace report = vantrel::report;
     const struct {
         std::function<void(const QString&)> report;
         QPlainTextEdit* box;
     } cases[] = {
-        {[&](const QString& t) { p.reports.LogLine(LogTarget::Main, t); }, memo1},
-        {[&](const QString& t) { p.reports.LogLine(LogTarget::LuaOut, t); }, luaOut},
-        {[&](const QString& t) { p.reports.SerialLine(t); }, luaOut},
-        {[&](const QString& t) { p.reports.LogLine(LogTarget::Calib, t); }, calibLog},
+        {[&](const QString& t) {
+             p.reports.Report(report::LogLine{LogTarget::Main, t});
+         },
+         memo1},
+        {[&](const QString& t) {
+             p.reports.Report(report::LogLine{LogTarget::LuaOut, t});
+         },
+         luaOut},
+        {[&](const QString& t) { p.reports.Report(report::SerialLine{t}); }, luaOut},
+        {[&](const QString& t) {
+             p.reports.Report(report::LogLine{LogTarget::Calib, t});
+         },
+         calibLog},
     };
     // Each report reaches its own box and no other.
     for (const auto& c : cases) {

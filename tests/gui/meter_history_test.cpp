@@ -40,7 +40,7 @@ void MeterHistoryTest::drawsExportsAndKeepsItsPicks() {
             QStringList{QStringLiteral("ch1_voltage_v"), QStringLiteral("ntc_temperature_degc")});
     });
     for (const float v : {1.0F, 2.0F, 3.0F}) {
-        p.reports.GpioMeterBlock(Block(v));
+        p.reports.Report(vantrel::report::GpioMeterBlock{Block(v)});
     }
     p.Get<QAction>("ActionMeterHistory")->trigger();
     auto* window = p.Get<QWidget>("MeterHistoryWindow");
@@ -58,7 +58,7 @@ void MeterHistoryTest::drawsExportsAndKeepsItsPicks() {
     QVERIFY(std::abs(chart->graph(0)->data()->at(0)->key - now) < 60);
 
     // A new reading is drawn by the window's next redraw.
-    p.reports.GpioMeterBlock(Block(4.0F));
+    p.reports.Report(vantrel::report::GpioMeterBlock{Block(4.0F)});
     QTRY_COMPARE_WITH_TIMEOUT(chart->graph(0)->dataCount(), 4, 5000);
     p.Get<QCheckBox>("CheckBoxHistory1")->setChecked(true);
     p.Get<QCheckBox>("CheckBoxHistory7")->setChecked(false);

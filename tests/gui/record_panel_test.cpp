@@ -47,11 +47,11 @@ void RecordPanelTest::recordsCapturesAndReadingsIntoTheChosenFolder() {
     p.form->TimerTCPTimer();               // nothing waits: nothing more recorded
     vantrel::readings::GpioMeterBlock reading;
     reading.meters[0] = 1.5F;
-    p.reports.GpioMeterBlock(reading);
+    p.reports.Report(vantrel::report::GpioMeterBlock{reading});
     vantrel::SerialStatus lost;
     lost.lost = true;
-    p.reports.SerialStateChanged(lost);
-    p.reports.GpioMeterBlock(reading);
+    p.reports.Report(vantrel::report::SerialStateChanged{lost});
+    p.reports.Report(vantrel::report::GpioMeterBlock{reading});
 
     const QStringList captures = FilesUnder(folder, QStringLiteral("capture-*.csv"));
     QCOMPARE(captures.size(), 1);

@@ -51,7 +51,7 @@ QStringList MemoLines(WindowFixture& p) {
 }
 
 void Answer(WindowFixture& p, const discovery::DeviceRecord& r, int index) {
-    p.reports.DeviceFound(r, index);
+    p.reports.Report(vantrel::report::DeviceFound{r, index});
 }
 
 // A mouse click on line `row` of ListBox1, on the page that shows it.

@@ -40,7 +40,7 @@ QPoint At(QCustomPlot* chart, double x, double y) {
 void HandOver(WindowFixture& p, const std::vector<float>& ch1, const std::vector<float>& ch2,
               int depth) {
     p.link.capture.Publish(ch1, ch2, depth);
-    p.reports.CaptureReady();
+    p.reports.Report(vantrel::report::CaptureReady{});
 }
 
 // Counts the layout requests that reach a widget.
@@ -339,10 +339,10 @@ void ScopeDisplayTest::newReadingsDoNotLayThePageOut() {
         QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
         vantrel::readings::GpioMeterBlock block;
         block.meters.fill(level);
-        p.reports.GpioMeterBlock(block);
+        p.reports.Report(vantrel::report::GpioMeterBlock{block});
         vantrel::readings::AdcValues adc;
         adc.fill(level * 10);
-        p.reports.AdcBlock(adc);
+        p.reports.Report(vantrel::report::AdcBlock{adc});
         QCoreApplication::sendPostedEvents();
     };
     // The window's own start-up layouts settle first; the widest texts may

@@ -34,7 +34,7 @@ void PublishSine(WindowFixture& p, double hz, double peak) {
     }
     // Handed over and reported, as the link does it.
     p.link.capture.Publish(ch1, ch2, kDepth);
-    p.reports.CaptureReady();
+    p.reports.Report(vantrel::report::CaptureReady{});
     QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 2000);
 }
 

@@ -25,13 +25,13 @@ void SystemPageTest::serialStatusLabel() {
     open.portName = QStringLiteral("/dev/ttyACM2");
     open.baudRate = 2000000;
     open.parity = 0;
-    p.reports.SerialStateChanged(open);
+    p.reports.Report(vantrel::report::SerialStateChanged{open});
     QCOMPARE(p.Get<QLabel>("LabelPort")->text(),
              QStringLiteral("当前串口已打开:/dev/ttyACM2 波特率: 2000000   奇偶校验: 无校验"));
 
     vantrel::SerialStatus failed;
     failed.error = QStringLiteral("No such file or directory");
-    p.reports.SerialStateChanged(failed);
+    p.reports.Report(vantrel::report::SerialStateChanged{failed});
     QCOMPARE(p.Get<QLabel>("LabelPort")->text(),
              QStringLiteral("当前串口已关闭:/dev/ttyACM2 波特率: 2000000   奇偶校验: 无校验"));
     auto* box = p.form->findChild<QMessageBox*>(QStringLiteral("SerialErrorBox"));
@@ -60,23 +60,28 @@ void SystemPageTest::connectionLines() {
     vantrel::SerialStatus lost;
     lost.portName = QStringLiteral("/dev/ttyACM2");
     lost.lost = true;
-    p.reports.SerialStateChanged(lost);
+    p.reports.Report(vantrel::report::SerialStateChanged{lost});
     QCOMPARE(port->text(), QStringLiteral("串口已断开"));
     QCOMPARE(line->text(), QStringLiteral("联机状态：串口已断开"));
     vantrel::SerialStatus back;
     back.open = true;
     back.portName = QStringLiteral("/dev/ttyACM2");
     back.baudRate = 2000000;
-    p.reports.SerialStateChanged(back);
+    p.reports.Report(vantrel::report::SerialStateChanged{back});
     QCOMPARE(port->text(),
              QStringLiteral("当前串口已打开:/dev/ttyACM2 波特率: 2000000   奇偶校验: 无校验"));
     QCOMPARE(line->text(), QStringLiteral("联机状态："));
 
-    p.reports.NotAnswering(9, 12345);
+    p.reports.Report(vantrel::report::NotAnswering{9, 12345});
     QCOMPARE(line->text(), QStringLiteral("联机状态：仪器无应答（连续9次超时，距上次应答12秒）"));
-    p.reports.NotAnswering(10, -1);
+    p.reports.Report(vantrel::report::NotAnswering{10, -1});
     QCOMPARE(line->text(), QStringLiteral("联机状态：仪器无应答（连续10次超时）"));
-    p.reports.AnsweringAgain();
+    p.reports.Report(vantrel::report::AnsweringAgain{});
+    QCOMPARE(line->text(), QStringLiteral("联机状态："));
+
+    // The capture rate goes on the tool tip and leaves the line alone.
+    p.reports.Report(vantrel::report::CaptureRate{59.96});
+    QCOMPARE(line->toolTip(), QStringLiteral("采集速率：60.0 帧/秒"));
     QCOMPARE(line->text(), QStringLiteral("联机状态："));
 }
 

@@ -20,13 +20,12 @@ namespace {
 
 class Events final : public LinkEvents {
   public:
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t) override {
+    void Report(const LinkReport& report) override {
         const std::lock_guard lock(mutex_);
-        acks_.emplace_back(function, reg);
-    }
-    void SerialStateChanged(const SerialStatus& status) override {
-        const std::lock_guard lock(mutex_);
-        serialOpen_ = status.open;
+        TakeReport(
+            report,
+            [this](const report::WriteAcknowledged& r) { acks_.emplace_back(r.function, r.reg); },
+            [this](const report::SerialStateChanged& r) { serialOpen_ = r.status.open; });
     }
     bool Acknowledged(std::uint8_t function, std::uint16_t reg) const {
         const std::lock_guard lock(mutex_);

@@ -22,18 +22,18 @@ using Ack = std::tuple<std::uint8_t, std::uint16_t, std::uint16_t>;  // function
 
 class Events final : public LinkEvents {
   public:
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override {
+    void Report(const LinkReport& report) override {
         const std::lock_guard lock(mutex_);
-        acks_.emplace_back(function, reg, value);
-    }
-    void SerialStateChanged(const SerialStatus& status) override {
-        const std::lock_guard lock(mutex_);
-        open_ = status.open;
-        lost_ = lost_ || status.lost;
-    }
-    void CaptureReady() override {
-        const std::lock_guard lock(mutex_);
-        ++captures_;
+        TakeReport(
+            report,
+            [this](const report::WriteAcknowledged& r) {
+                acks_.emplace_back(r.function, r.reg, r.value);
+            },
+            [this](const report::SerialStateChanged& r) {
+                open_ = r.status.open;
+                lost_ = lost_ || r.status.lost;
+            },
+            [this](const report::CaptureReady&) { ++captures_; });
     }
     // Acknowledgements of the calibration registers, in the order they came.
     std::vector<Ack> CalibAcks() const {

@@ -88,21 +88,25 @@ class Writer {
 
 class Events final : public LinkEvents {
   public:
-    // A write queued as a capture is given up goes out before the next
-    // cycle starts, so that cycle runs whole.
-    void CaptureAbandoned(std::uint16_t) override {
-        if (Writer* w = writer_.load()) {
-            w->Queue();
-        }
+    void Report(const LinkReport& report) override {
+        TakeReport(
+            report,
+            // A write queued as a capture is given up goes out before the
+            // next cycle starts, so that cycle runs whole.
+            [this](const report::CaptureAbandoned&) {
+                if (Writer* w = writer_.load()) {
+                    w->Queue();
+                }
+            },
+            [this](const report::WriteAcknowledged& r) {
+                if (r.function == reg::kFnWriteSingle && r.reg != reg::kCaptureTrigger) {
+                    const std::lock_guard lock(mutex_);
+                    acks_.push_back({r.reg, r.value});
+                }
+            });
     }
     void SetWriter(Writer* writer) { writer_.store(writer); }
 
-    void WriteAcknowledged(std::uint8_t function, std::uint16_t reg, std::uint16_t value) override {
-        if (function == reg::kFnWriteSingle && reg != reg::kCaptureTrigger) {
-            const std::lock_guard lock(mutex_);
-            acks_.push_back({reg, value});
-        }
-    }
     std::vector<Write> Acks() const {
         const std::lock_guard lock(mutex_);
         return acks_;
