@@ -31,6 +31,7 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
       serial_(serial, clock, events, [this] { sequencer_.RequestLost(); }) {
     // Until the program publishes its first snapshot the defaults hold.
     backend_ = &Choose(settings_.commInterface);
+    waiter_.WatchDatagrams(backend_->datagramsAnswer);
     replies_.DeferWaveBlocks(true);
     // The waveform cycle waits for the capture to be given back.
     capture_.SetWakeup(&inbox_.WakeSignal());
@@ -286,6 +287,7 @@ void CommLoop::RefreshSettings() {
         events_.Report(report::AnsweringAgain{});
     }
     backend_ = &chosen;
+    waiter_.WatchDatagrams(chosen.datagramsAnswer);
 }
 
 void CommLoop::Pass() {

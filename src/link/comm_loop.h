@@ -75,6 +75,8 @@ class CommLoop final : private FrameOutput {
         // text beside this transport. Not beside the serial transport,
         // whose bytes are replies.
         bool echoesSerialText;
+        // Its answers come as datagrams: one waiting ends the wait for input.
+        bool datagramsAnswer;
     };
     // The row for `commInterface`; an item the list does not have takes the
     // network, as anything but "2-USB" does.
@@ -120,8 +122,9 @@ class CommLoop final : private FrameOutput {
 
     UdpTransport udp_;
     SerialTransport serial_;
-    const std::array<Backend, 3> backends_{
-        {{0, &udp_, true, true}, {1, &udp_, true, true}, {2, &serial_, false, false}}};
+    const std::array<Backend, 3> backends_{{{0, &udp_, true, true, true},
+                                            {1, &udp_, true, true, true},
+                                            {2, &serial_, false, false, false}}};
     const Backend* backend_ = &backends_[0];  // chosen by the snapshot of this pass
 
     LinkSettings settings_;  // the snapshot of this pass

@@ -78,6 +78,10 @@ class InputWaiter {
   public:
     virtual ~InputWaiter() = default;
     virtual void WaitForInput(int maxMs) = 0;
+    // Whether a datagram on the UDP port ends the wait. Not while requests
+    // take the serial port: nothing reads the socket then, and a datagram
+    // left in it (an answer to a broadcast) would end every wait at once.
+    virtual void WatchDatagrams(bool on) = 0;
 };
 
 class QtUdpPort final : public UdpPort {
@@ -146,8 +150,10 @@ class PollWaiter final : public InputWaiter {
     PollWaiter(const UdpPort& udp, const SerialPort& serial, Wakeup& wakeup)
         : udp_(udp), serial_(serial), wakeup_(wakeup) {}
     void WaitForInput(int maxMs) override;
+    void WatchDatagrams(bool on) override { datagrams_ = on; }
 
   private:
+    bool datagrams_ = true;
     const UdpPort& udp_;
     const SerialPort& serial_;
     Wakeup& wakeup_;

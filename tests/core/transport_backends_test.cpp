@@ -114,6 +114,19 @@ TEST(CommLoopBackends, AnItemOutsideTheListTakesTheNetwork) {
     }
 }
 
+// Only the network's rows have their answers come as datagrams.
+TEST(CommLoopBackends, TheWaitWatchesDatagramsOnlyWhileTheNetworkIsChosen) {
+    LoopHarness h;
+    h.Run(1);
+    EXPECT_TRUE(h.waiter.datagrams);
+    h.Change([](LinkSettings& s) { s.commInterface = 2; });
+    h.Run(1);
+    EXPECT_FALSE(h.waiter.datagrams);
+    h.Change([](LinkSettings& s) { s.commInterface = 1; });
+    h.Run(1);
+    EXPECT_TRUE(h.waiter.datagrams);
+}
+
 // With the network chosen the open serial port is still read, for its
 // text: a cable pulled then is found, reported and mended as always.
 TEST(CommLoopBackends, PortLostWhileTheNetworkIsChosenIsOpenedAgain) {

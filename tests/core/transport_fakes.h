@@ -173,7 +173,9 @@ class FakeWaiter final : public InputWaiter {
         ++waits;
         clock_.Advance(static_cast<Tick>(maxMs));
     }
+    void WatchDatagrams(bool on) override { datagrams = on; }
     int waits = 0;
+    bool datagrams = true;
 
   private:
     FakeClock& clock_;

@@ -63,6 +63,31 @@ TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
     close(slave);
 }
 
+// A datagram nobody reads (an answer to a broadcast while requests take the
+// serial port) must not end every wait: the loop would spin.
+TEST(PollWaiter, DatagramEndsTheWaitOnlyWhileDatagramsAreWatched) {
+    QtUdpPort udp;
+    FakeClock clock;
+    FakeSerial serial(clock);
+    Wakeup wakeup;
+    PollWaiter waiter(udp, serial, wakeup);
+    const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_in to{};
+    socklen_t length = sizeof to;
+    ASSERT_EQ(getsockname(udp.Fd(), reinterpret_cast<sockaddr*>(&to), &length), 0);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::uint8_t answer[] = {1, 6, 0, 1};
+    ASSERT_EQ(sendto(peer, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof answer));
+    EXPECT_LT(TimeOf(waiter, 5000).count(), 1000);
+    waiter.WatchDatagrams(false);
+    EXPECT_GE(TimeOf(waiter, 20).count(), 15);
+    waiter.WatchDatagrams(true);
+    EXPECT_LT(TimeOf(waiter, 5000).count(), 1000);
+    close(peer);
+}
+
 TEST(QtUdpPort, RefusedDatagramIsALinkError) {
     QtUdpPort udp;
     const Bytes tooLong(70000, 0);  // no UDP datagram holds this
