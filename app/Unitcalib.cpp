@@ -19,11 +19,11 @@ constexpr int kCalibHeight = 469;
 
 }  // namespace
 
-TFormCalib::TFormCalib(TLinkShared& link, const TForm1& form1, QWidget* parent)
+TFormCalib::TFormCalib(LinkShared& link, const TForm1& form1, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(new Ui::TFormCalib) {
     ui->setupUi(this);
-    log_ = std::make_unique<TLogBox>(*ui->Memo1);
-    const TPageContext<Ui::TFormCalib> context{*ui, *this, link};
+    log_ = std::make_unique<LogBox>(*ui->Memo1);
+    const PageContext<Ui::TFormCalib> context{*ui, *this, link};
     inputs_ = std::make_unique<CalibInputPage>(context, *log_, table_,
                                                [&form1] { return form1.LiveAdcValues(); });
     outputs_ = std::make_unique<CalibOutputPage>(context, *log_);

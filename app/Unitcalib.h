@@ -14,8 +14,8 @@ class CalibLogPanel;
 class CalibOutputPage;
 class CalibResetPage;
 class TForm1;
-class TLogBox;
-struct TLinkShared;
+class LogBox;
+struct LinkShared;
 
 namespace Ui {
 class TFormCalib;
@@ -29,7 +29,7 @@ class TFormCalib : public QWidget {
 
   public:
     // `form1` holds the raw ADC readings an input point takes as x.
-    TFormCalib(TLinkShared& link, const TForm1& form1, QWidget* parent = nullptr);
+    TFormCalib(LinkShared& link, const TForm1& form1, QWidget* parent = nullptr);
     ~TFormCalib() override;
 
     // Shows the window centred over `owner`, without making it modal.
@@ -94,7 +94,7 @@ class TFormCalib : public QWidget {
     void ConnectHandlers();
 
     std::unique_ptr<Ui::TFormCalib> ui;
-    std::unique_ptr<TLogBox> log_;  // Memo1
+    std::unique_ptr<LogBox> log_;  // Memo1
     // The table as last read, all zero before: the fill and the copy work on it.
     vantrel::calib::CalibTableCopy table_;
     std::unique_ptr<CalibInputPage> inputs_;

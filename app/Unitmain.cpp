@@ -14,7 +14,7 @@
 #include "pages/file_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
-#include "pages/meter_history.h"
+#include "pages/meter_history_window.h"
 #include "pages/outputs_page.h"
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
@@ -37,12 +37,12 @@ const char* const kSourcePage = "https://vantrel.example/source";
 
 }  // namespace
 
-TForm1::TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent)
+TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TForm1), link_(link), iniPath_(iniPath) {
     ui->setupUi(this);
     SetupWindow();
-    const TPageContext<Ui::TForm1> context{*ui, *this, link_};
-    log_ = std::make_unique<TLogBox>(*ui->Memo1);
+    const PageContext<Ui::TForm1> context{*ui, *this, link_};
+    log_ = std::make_unique<LogBox>(*ui->Memo1);
     scope_ = std::make_unique<ScopePage>(context);
     live_ = std::make_unique<LivePanel>(context);
     record_ = std::make_unique<RecordPanel>(context, *scope_, *log_);

@@ -29,9 +29,9 @@ class ScanPage;
 class ScopePage;
 class SystemPage;
 class TFormCalib;
-class TLogBox;
+class LogBox;
 class UpgradePage;
-struct TLinkShared;
+struct LinkShared;
 
 namespace Ui {
 class TForm1;
@@ -45,7 +45,7 @@ class TForm1 : public QMainWindow {
 
   public:
     // `iniPath` is the settings file read now and written at close.
-    TForm1(TLinkShared& link, const QString& iniPath, QWidget* parent = nullptr);
+    TForm1(LinkShared& link, const QString& iniPath, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The calibration window, created after this one, shown by "模拟量校准".
@@ -189,7 +189,7 @@ class TForm1 : public QMainWindow {
     void ScheduleDisplay();
 
     std::unique_ptr<Ui::TForm1> ui;
-    TLinkShared& link_;
+    LinkShared& link_;
     const QString iniPath_;
     vantrel::settings::AppIni ini_;
     TFormCalib* formCalib_ = nullptr;
@@ -197,7 +197,7 @@ class TForm1 : public QMainWindow {
     QElapsedTimer clock_;
     std::unique_ptr<vantrel::scope::FramePacer> pacer_;
 
-    std::unique_ptr<TLogBox> log_;  // Memo1
+    std::unique_ptr<LogBox> log_;  // Memo1
     std::unique_ptr<ScopePage> scope_;
     std::unique_ptr<LivePanel> live_;
     std::unique_ptr<RecordPanel> record_;

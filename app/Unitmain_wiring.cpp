@@ -17,7 +17,7 @@
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
-#include "pages/meter_history.h"
+#include "pages/meter_history_window.h"
 #include "pages/outputs_page.h"
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"

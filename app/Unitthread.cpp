@@ -3,7 +3,7 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 
-TFormTcp::TFormTcp(TLinkShared& link, TForm1& form1, TFormCalib& formCalib)
+TFormTcp::TFormTcp(LinkShared& link, TForm1& form1, TFormCalib& formCalib)
     : QWidget(nullptr),
       events_(this, pages_),
       thread_(link.inbox, link.capture, events_, &link.upgrade) {

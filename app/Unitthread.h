@@ -18,7 +18,7 @@ class TFormTcp : public QWidget {
 
   public:
     // Registers the windows' pages and starts the communication thread.
-    TFormTcp(TLinkShared& link, TForm1& form1, TFormCalib& formCalib);
+    TFormTcp(LinkShared& link, TForm1& form1, TFormCalib& formCalib);
     // Stops it; reports still on their way are dropped.
     ~TFormTcp() override;
 

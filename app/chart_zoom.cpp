@@ -13,16 +13,16 @@ constexpr int kMinDragPixels = 4;
 
 }  // namespace
 
-TChartZoom::TChartZoom(QCustomPlot* chart)
+ChartZoom::ChartZoom(QCustomPlot* chart)
     : QObject(chart), chart_(chart), band_(new QRubberBand(QRubberBand::Rectangle, chart)) {
     chart_->setInteraction(QCP::iRangeDrag, true);
     chart_->axisRect()->setRangeDrag(Qt::Horizontal);
-    connect(chart_, &QCustomPlot::mousePress, this, &TChartZoom::Press);
-    connect(chart_, &QCustomPlot::mouseMove, this, &TChartZoom::Move);
-    connect(chart_, &QCustomPlot::mouseRelease, this, &TChartZoom::Release);
+    connect(chart_, &QCustomPlot::mousePress, this, &ChartZoom::Press);
+    connect(chart_, &QCustomPlot::mouseMove, this, &ChartZoom::Move);
+    connect(chart_, &QCustomPlot::mouseRelease, this, &ChartZoom::Release);
 }
 
-void TChartZoom::Press(QMouseEvent* event) {
+void ChartZoom::Press(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) {
         return;
     }
@@ -30,7 +30,7 @@ void TChartZoom::Press(QMouseEvent* event) {
     origin_ = event->position().toPoint();
 }
 
-void TChartZoom::Move(QMouseEvent* event) {
+void ChartZoom::Move(QMouseEvent* event) {
     if (!dragging_) {
         return;
     }
@@ -41,7 +41,7 @@ void TChartZoom::Move(QMouseEvent* event) {
     band_->show();
 }
 
-void TChartZoom::Release(QMouseEvent* event) {
+void ChartZoom::Release(QMouseEvent* event) {
     if (!dragging_ || event->button() != Qt::RightButton) {
         return;
     }

@@ -12,11 +12,11 @@
 class QMouseEvent;
 class QRubberBand;
 
-class TChartZoom : public QObject {
+class ChartZoom : public QObject {
     Q_OBJECT
 
   public:
-    explicit TChartZoom(QCustomPlot* chart);
+    explicit ChartZoom(QCustomPlot* chart);
 
   private:
     void Press(QMouseEvent* event);

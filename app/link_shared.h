@@ -8,7 +8,7 @@
 #include "transport/host_address.h"
 #include "upgrade/upgrade_extension.h"
 
-struct TLinkShared {
+struct LinkShared {
     vantrel::LinkInbox inbox;
     vantrel::CaptureHandOver capture;
     // The firmware upgrade's steps, run by the communication thread.

@@ -2,10 +2,10 @@
 
 #include <QPlainTextEdit>
 
-TLogBox::TLogBox(QPlainTextEdit& box) : box_(box) {
+LogBox::LogBox(QPlainTextEdit& box) : box_(box) {
     box_.setMaximumBlockCount(kLogLineLimit);
 }
 
-void TLogBox::Add(const QString& line) {
+void LogBox::Add(const QString& line) {
     box_.appendPlainText(line);
 }

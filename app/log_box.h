@@ -9,12 +9,12 @@ class QPlainTextEdit;
 
 inline constexpr int kLogLineLimit = 5000;
 
-class TLogBox {
+class LogBox {
   public:
     // Caps `box` from now on, whoever adds to it: the oldest lines go first.
-    explicit TLogBox(QPlainTextEdit& box);
-    TLogBox(const TLogBox&) = delete;
-    TLogBox& operator=(const TLogBox&) = delete;
+    explicit LogBox(QPlainTextEdit& box);
+    LogBox(const LogBox&) = delete;
+    LogBox& operator=(const LogBox&) = delete;
 
     void Add(const QString& line);
 

@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     // The calibration window may still be open: the program ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
-        TLinkShared link;
+        LinkShared link;
         TForm1 form1(link, vantrel::settings::DefaultSettingsPath());
         TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);

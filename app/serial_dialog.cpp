@@ -18,7 +18,7 @@ void AddChoice(QComboBox* box, const QString& text, int value, int current) {
 
 }  // namespace
 
-TSerialDialog::TSerialDialog(const vantrel::SerialSettings& current, QWidget* parent)
+SerialDialog::SerialDialog(const vantrel::SerialSettings& current, QWidget* parent)
     : QDialog(parent),
       port_(new QComboBox(this)),
       baud_(new QComboBox(this)),
@@ -78,7 +78,7 @@ TSerialDialog::TSerialDialog(const vantrel::SerialSettings& current, QWidget* pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool TSerialDialog::Settings(vantrel::SerialSettings& out) const {
+bool SerialDialog::Settings(vantrel::SerialSettings& out) const {
     bool ok = false;
     const int baud = baud_->currentText().trimmed().toInt(&ok);
     if (!ok || baud <= 0) {

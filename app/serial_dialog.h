@@ -9,11 +9,11 @@
 
 class QComboBox;
 
-class TSerialDialog : public QDialog {
+class SerialDialog : public QDialog {
     Q_OBJECT
 
   public:
-    TSerialDialog(const vantrel::SerialSettings& current, QWidget* parent);
+    SerialDialog(const vantrel::SerialSettings& current, QWidget* parent);
     // The settings as the dialog shows them; false when the baud rate is not
     // a positive number.
     bool Settings(vantrel::SerialSettings& out) const;

@@ -78,6 +78,9 @@ int Dispatch(const Invocation& inv) {
     if (inv.command == QLatin1String("upgrade")) {
         return RunUpgrade(inv);
     }
+    if (inv.command == QLatin1String("station run")) {
+        return RunStation(inv);
+    }
     for (const CommandEntry& e : kRunners) {
         if (inv.command != QLatin1String(e.name)) {
             continue;

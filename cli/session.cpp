@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "link/link_settings.h"
 #include "registers/register_map.h"
 
 namespace vantrel::cli {
@@ -238,7 +239,7 @@ Session::~Session() {
 
 LinkSettings Session::BaseSettings() const {
     LinkSettings s;
-    s.commInterface = target_.serial ? 2 : 0;
+    s.commInterface = target_.serial ? kUsbInterface : 0;
     if (!target_.serial) {
         s.ipAddress = target_.address.toString();
         s.resolvedAddress = target_.address;

@@ -12,7 +12,7 @@
 namespace calib = vantrel::calib;
 namespace reg = vantrel::reg;
 
-CalibInputPage::CalibInputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+CalibInputPage::CalibInputPage(const PageContext<Ui::TFormCalib>& context, LogBox& log,
                                calib::CalibTableCopy& table, AdcSource adc)
     : Page(context),
       form_(new Ui::CalibInputPageForm),

@@ -10,7 +10,7 @@
 #include "pages/page.h"
 #include "readings/live_readings.h"
 
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TFormCalib;
@@ -26,7 +26,7 @@ class CalibInputPage final : public Page<Ui::TFormCalib> {
     using AdcSource = std::function<vantrel::readings::AdcValues()>;
 
     // `log` is Memo1 of the window; `table` its copy of the instrument's table.
-    CalibInputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+    CalibInputPage(const PageContext<Ui::TFormCalib>& context, LogBox& log,
                    vantrel::calib::CalibTableCopy& table, AdcSource adc);
     ~CalibInputPage() override;
 
@@ -37,7 +37,7 @@ class CalibInputPage final : public Page<Ui::TFormCalib> {
 
   private:
     std::unique_ptr<Ui::CalibInputPageForm> form_;
-    TLogBox& log_;
+    LogBox& log_;
     vantrel::calib::CalibTableCopy& table_;
     AdcSource adc_;
 };

@@ -11,7 +11,7 @@
 namespace calib = vantrel::calib;
 namespace reg = vantrel::reg;
 
-CalibLogPanel::CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+CalibLogPanel::CalibLogPanel(const PageContext<Ui::TFormCalib>& context, LogBox& log,
                              calib::CalibTableCopy& table)
     : Page(context), log_(log), table_(table) {}
 

@@ -9,7 +9,7 @@
 
 #include "pages/page.h"
 
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TFormCalib;
@@ -21,7 +21,7 @@ class CalibTableCopy;
 class CalibLogPanel final : public Page<Ui::TFormCalib> {
   public:
     // `log` is Memo1; `table` the window's copy of the instrument's table.
-    CalibLogPanel(const TPageContext<Ui::TFormCalib>& context, TLogBox& log,
+    CalibLogPanel(const PageContext<Ui::TFormCalib>& context, LogBox& log,
                   vantrel::calib::CalibTableCopy& table);
 
     // Button12: a queued read of the whole table; CalibBlock prints it.
@@ -44,6 +44,6 @@ class CalibLogPanel final : public Page<Ui::TFormCalib> {
     // is dropped when its read brought no table.
     void TaskFinished(std::int32_t taskCode, bool answered);
 
-    TLogBox& log_;
+    LogBox& log_;
     vantrel::calib::CalibTableCopy& table_;
 };

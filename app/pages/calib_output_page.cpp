@@ -9,7 +9,7 @@
 
 namespace calib = vantrel::calib;
 
-CalibOutputPage::CalibOutputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log)
+CalibOutputPage::CalibOutputPage(const PageContext<Ui::TFormCalib>& context, LogBox& log)
     : Page(context), form_(new Ui::CalibOutputPageForm), log_(log) {
     auto* panel = new QWidget(ui.TabSheet1);
     form_->setupUi(panel);

@@ -8,7 +8,7 @@
 
 #include "pages/page.h"
 
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TFormCalib;
@@ -18,7 +18,7 @@ class CalibOutputPageForm;
 class CalibOutputPage final : public Page<Ui::TFormCalib> {
   public:
     // `log` is Memo1 of the window.
-    CalibOutputPage(const TPageContext<Ui::TFormCalib>& context, TLogBox& log);
+    CalibOutputPage(const PageContext<Ui::TFormCalib>& context, LogBox& log);
     ~CalibOutputPage() override;
 
     // "设置TVCC" / "设置DAC", by objectName.
@@ -30,5 +30,5 @@ class CalibOutputPage final : public Page<Ui::TFormCalib> {
     QString BoxText(const char* box) const;
 
     std::unique_ptr<Ui::CalibOutputPageForm> form_;
-    TLogBox& log_;
+    LogBox& log_;
 };

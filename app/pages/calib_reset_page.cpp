@@ -4,7 +4,7 @@
 #include "ui_Unitcalib.h"
 #include "ui_calib_reset_page.h"
 
-CalibResetPage::CalibResetPage(const TPageContext<Ui::TFormCalib>& context)
+CalibResetPage::CalibResetPage(const PageContext<Ui::TFormCalib>& context)
     : Page(context), form_(new Ui::CalibResetPageForm) {
     auto* panel = new QWidget(ui.TabSheet2);
     form_->setupUi(panel);

@@ -14,7 +14,7 @@ class CalibResetPageForm;
 
 class CalibResetPage final : public Page<Ui::TFormCalib> {
   public:
-    explicit CalibResetPage(const TPageContext<Ui::TFormCalib>& context);
+    explicit CalibResetPage(const PageContext<Ui::TFormCalib>& context);
     ~CalibResetPage() override;
 
     // Button13.

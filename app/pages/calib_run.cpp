@@ -16,7 +16,7 @@ void ShowError(QWidget& window, const QString& text) {
 }
 
 // False when the link refused the write (its queue full, or too long).
-bool Send(const calib::RegisterWrite& w, TLinkShared& link) {
+bool Send(const calib::RegisterWrite& w, LinkShared& link) {
     const bool single = w.function == vantrel::reg::kFnWriteSingle;
     if (w.mode == calib::SendMode::AtOnce) {
         return single ? link.inbox.SendWriteRegister(w.reg, w.words.front())
@@ -33,7 +33,7 @@ QChar SystemDecimalPoint() {
     return point.size() == 1 ? point.front() : QChar(u'.');
 }
 
-void RunCalibAction(const calib::CalibAction& action, TLogBox& log, TLinkShared& link,
+void RunCalibAction(const calib::CalibAction& action, LogBox& log, LinkShared& link,
                     QWidget& window) {
     if (!action.error.isEmpty()) {
         ShowError(window, action.error);
@@ -47,7 +47,7 @@ void RunCalibAction(const calib::CalibAction& action, TLogBox& log, TLinkShared&
     }
 }
 
-void RunCalibCommand(QStringView button, TLinkShared& link, QWidget& window) {
+void RunCalibCommand(QStringView button, LinkShared& link, QWidget& window) {
     for (const calib::CommandButton& b : calib::kCommandButtons) {
         if (button == QLatin1String(b.button)) {
             const calib::RegisterWrite w = calib::CommandWrite(b);

@@ -9,8 +9,8 @@
 #include "calib/calib_action.h"
 
 class QWidget;
-class TLogBox;
-struct TLinkShared;
+class LogBox;
+struct LinkShared;
 
 // The decimal separator of the system's number format: a box typed as the
 // user writes numbers elsewhere on this machine reads as that number.
@@ -18,10 +18,10 @@ QChar SystemDecimalPoint();
 
 // The log lines first, so that they are shown also when the write never
 // reaches the instrument; an error goes to a message box over `window`.
-void RunCalibAction(const vantrel::calib::CalibAction& action, TLogBox& log, TLinkShared& link,
+void RunCalibAction(const vantrel::calib::CalibAction& action, LogBox& log, LinkShared& link,
                     QWidget& window);
 
 // "打开校准", "关闭校准" and "初始化校准参数": the queued write of their
 // value to 0xBFFF, by the button's objectName; a refused write is said over
 // `window`.
-void RunCalibCommand(QStringView button, TLinkShared& link, QWidget& window);
+void RunCalibCommand(QStringView button, LinkShared& link, QWidget& window);

@@ -40,7 +40,7 @@ const char* const kGeneratorOn = "输出已打开";
 
 }  // namespace
 
-FileMenu::FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope)
+FileMenu::FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope)
     : Page(context), scope_(scope) {
     saveDialog_ = new QFileDialog(&window_);
     saveDialog_->setObjectName(QStringLiteral("SaveDialog1"));

@@ -25,7 +25,7 @@ struct AppIni;
 
 class FileMenu final : public Page<Ui::TForm1> {
   public:
-    FileMenu(const TPageContext<Ui::TForm1>& context, ScopePage& scope);
+    FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope);
 
     // The folder the dialogs start in, Main/SaveFolder: where the last file
     // was saved or opened.

@@ -21,7 +21,7 @@ constexpr int kSpeedButtonPrefix = 12;
 
 }  // namespace
 
-LivePanel::LivePanel(const TPageContext<Ui::TForm1>& context) : Page(context) {
+LivePanel::LivePanel(const PageContext<Ui::TForm1>& context) : Page(context) {
     const char* const meters[] = {"LabelCH1_Volt",  "LabelCH2_Volt",  "LabelLoad_Volt",
                                   "LabelLoad_Curr", "LabelTVCC_Volt", "LabelTVCC_Curr",
                                   "LabelNTC_Res",   "LabelNTC_Temp"};

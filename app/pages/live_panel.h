@@ -20,7 +20,7 @@ class TForm1;
 
 class LivePanel final : public Page<Ui::TForm1> {
   public:
-    explicit LivePanel(const TPageContext<Ui::TForm1>& context);
+    explicit LivePanel(const PageContext<Ui::TForm1>& context);
 
     // CheckBoxD0..D9: writes the box's state to the line's output register.
     void GpioBoxClicked(int line);

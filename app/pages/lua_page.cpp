@@ -41,7 +41,7 @@ QString CrLfText(const QPlainTextEdit& box) {
 
 }  // namespace
 
-LuaPage::LuaPage(const TPageContext<Ui::TForm1>& context)
+LuaPage::LuaPage(const PageContext<Ui::TForm1>& context)
     : Page(context), panel_(std::make_unique<Ui::LuaPageForm>()), out_(*ui.MemoLuaOut) {
     auto* panel = new QWidget(ui.TabSheet3);
     panel_->setupUi(panel);

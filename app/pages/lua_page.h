@@ -32,7 +32,7 @@ struct AppIni;
 
 class LuaPage final : public Page<Ui::TForm1> {
   public:
-    explicit LuaPage(const TPageContext<Ui::TForm1>& context);
+    explicit LuaPage(const PageContext<Ui::TForm1>& context);
     ~LuaPage() override;
 
     // The file's path, the slots and the listener's port from app.ini.

@@ -60,7 +60,7 @@ void Fill(QComboBox* box, const outputs::ChoiceList& list) {
 
 }  // namespace
 
-OutputsPage::OutputsPage(const TPageContext<Ui::TForm1>& context, LuaOutBox& luaOut)
+OutputsPage::OutputsPage(const PageContext<Ui::TForm1>& context, LuaOutBox& luaOut)
     : Page(context), luaOut_(luaOut), parts_(std::make_unique<Ui::OutputsPageForm>()) {
     // The parts are built on a holder of their own and then moved into their
     // places, so the big main form only keeps empty places for them.

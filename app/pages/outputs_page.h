@@ -28,7 +28,7 @@ struct OutputWrite;
 class OutputsPage final : public Page<Ui::TForm1> {
   public:
     // `luaOut` is MemoLuaOut, where the clock write is reported.
-    OutputsPage(const TPageContext<Ui::TForm1>& context, LuaOutBox& luaOut);
+    OutputsPage(const PageContext<Ui::TForm1>& context, LuaOutBox& luaOut);
     ~OutputsPage() override;
 
     // Start-up: the generator's lists and labels; sends nothing.

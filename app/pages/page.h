@@ -4,11 +4,11 @@
 // check without a window belongs in the core library.
 //
 // How a page is made, for every page of every window:
-//  - it is built from a TPageContext: the window's controls (`ui`), the
+//  - it is built from a PageContext: the window's controls (`ui`), the
 //    window itself (parent of the dialogs, message boxes and button groups
 //    the page creates) and the link (the inbox it queues and sends through,
 //    the capture hand-over);
-//  - a log box it writes to is given to it as a TLogBox in its constructor;
+//  - a log box it writes to is given to it as a LogBox in its constructor;
 //  - it is a LinkEvents receiver: a page that shows reports overrides
 //    Report with a TakeReport call that names a handler for each of them;
 //    its window adds it to the report fan-out in RegisterPages;
@@ -19,13 +19,13 @@
 #include "reports/link_events.h"
 
 class QWidget;
-struct TLinkShared;
+struct LinkShared;
 
 template <typename Ui>
-struct TPageContext {
+struct PageContext {
     Ui& ui;
     QWidget& window;
-    TLinkShared& link;
+    LinkShared& link;
 };
 
 template <typename Ui>
@@ -38,10 +38,10 @@ class Page : public vantrel::LinkEvents {
     void Report(const vantrel::LinkReport&) override {}
 
   protected:
-    explicit Page(const TPageContext<Ui>& context)
+    explicit Page(const PageContext<Ui>& context)
         : ui(context.ui), window_(context.window), link_(context.link) {}
 
     Ui& ui;
     QWidget& window_;
-    TLinkShared& link_;
+    LinkShared& link_;
 };

@@ -34,8 +34,8 @@ QString Duration(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-RecordPanel::RecordPanel(const TPageContext<Ui::TForm1>& context, const ScopePage& scope,
-                         TLogBox& log)
+RecordPanel::RecordPanel(const PageContext<Ui::TForm1>& context, const ScopePage& scope,
+                         LogBox& log)
     : Page(context), scope_(scope), log_(log) {
     button_ = new QPushButton(QStringLiteral("开始记录"), &window_);
     button_->setObjectName(QStringLiteral("ButtonRecord"));

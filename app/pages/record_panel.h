@@ -15,7 +15,7 @@ class QFileDialog;
 class QLabel;
 class QPushButton;
 class ScopePage;
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TForm1;
@@ -24,7 +24,7 @@ class TForm1;
 class RecordPanel final : public Page<Ui::TForm1> {
   public:
     // `scope` gives the capture settings written into each capture file.
-    RecordPanel(const TPageContext<Ui::TForm1>& context, const ScopePage& scope, TLogBox& log);
+    RecordPanel(const PageContext<Ui::TForm1>& context, const ScopePage& scope, LogBox& log);
     ~RecordPanel() override;
 
     // The button: asks for a folder and starts, or stops.
@@ -52,7 +52,7 @@ class RecordPanel final : public Page<Ui::TForm1> {
     void ShowStatus();
 
     const ScopePage& scope_;
-    TLogBox& log_;
+    LogBox& log_;
     QPushButton* button_ = nullptr;
     QLabel* status_ = nullptr;
     QFileDialog* folderDialog_ = nullptr;

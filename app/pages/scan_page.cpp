@@ -5,6 +5,7 @@
 
 #include "discovery/network_params.h"
 #include "discovery/scan_list.h"
+#include "link/link_settings.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
@@ -14,13 +15,7 @@
 
 namespace discovery = vantrel::discovery;
 
-namespace {
-
-constexpr int kUsbInterface = 2;
-
-}  // namespace
-
-ScanPage::ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+ScanPage::ScanPage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), panel_(std::make_unique<Ui::ScanPageForm>()), log_(log) {
     auto* panel = new QWidget(ui.GroupBoxScan);
     panel_->setupUi(panel);
@@ -37,7 +32,7 @@ void ScanPage::StartScan() {
         log_.Add(QStringLiteral("请关闭自动刷新波形再开始扫描"));
         return;
     }
-    if (ui.ComboBoxCommPort->currentIndex() == kUsbInterface) {
+    if (ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface) {
         log_.Add(QStringLiteral("通信接口选择以太网或WiFi再开始扫描"));
         return;
     }

@@ -12,7 +12,7 @@
 #include "discovery/device_record.h"
 #include "pages/page.h"
 
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TForm1;
@@ -22,7 +22,7 @@ class ScanPageForm;
 class ScanPage final : public Page<Ui::TForm1> {
   public:
     // `log` is Memo1 of this page. The panel goes into the group box.
-    ScanPage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
+    ScanPage(const PageContext<Ui::TForm1>& context, LogBox& log);
     ~ScanPage() override;
 
     // The panel's controls, for the window to connect.
@@ -49,6 +49,6 @@ class ScanPage final : public Page<Ui::TForm1> {
     void ShowMessage(const QString& text);
 
     std::unique_ptr<Ui::ScanPageForm> panel_;
-    TLogBox& log_;
+    LogBox& log_;
     std::vector<vantrel::discovery::DeviceRecord> devices_;
 };

@@ -70,7 +70,7 @@ void ScopePage::SetupCharts() {
         // above the chart carry the measurements.
         cursorSeries_[i]->setVisible(false);
     }
-    new TChartZoom(chart);
+    new ChartZoom(chart);
 
     QCustomPlot* logic = ui.Chart2;
     StyleChart(logic);
@@ -80,7 +80,7 @@ void ScopePage::SetupCharts() {
         trace->setName(QStringLiteral("D%1").arg(k));
         trace->setPen(QPen(QColor::fromHsv((k * 360 / kLogicTraces) % 360, 200, 255)));
     }
-    new TChartZoom(logic);
+    new ChartZoom(logic);
 }
 
 void ScopePage::ChartStartPictures() {

@@ -21,7 +21,7 @@
 namespace reg = vantrel::reg;
 namespace scope = vantrel::scope;
 
-ScopePage::ScopePage(const TPageContext<Ui::TForm1>& context) : Page(context) {
+ScopePage::ScopePage(const PageContext<Ui::TForm1>& context) : Page(context) {
     PlotX.reserve(reg::kWaveBufferSamples);
     PlotY.reserve(reg::kWaveBufferSamples);
     ch1Gain_ = new QButtonGroup(&window_);

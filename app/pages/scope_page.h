@@ -30,7 +30,7 @@ struct LinkSettings;
 
 class ScopePage final : public Page<Ui::TForm1> {
   public:
-    explicit ScopePage(const TPageContext<Ui::TForm1>& context);
+    explicit ScopePage(const PageContext<Ui::TForm1>& context);
 
     // Start-up: the display span, the start-up pictures of both charts, then
     // the widest range of CH1 and then of CH2, each queued as it is selected.

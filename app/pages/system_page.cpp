@@ -12,7 +12,7 @@
 
 namespace settings = vantrel::settings;
 
-SystemPage::SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log,
+SystemPage::SystemPage(const PageContext<Ui::TForm1>& context, LogBox& log,
                        std::function<void()> publish)
     : Page(context), log_(log), publish_(std::move(publish)) {}
 
@@ -91,7 +91,7 @@ void SystemPage::LookedUp(const QString& text, const QHostInfo& info) {
 }
 
 void SystemPage::ChooseSerialPort() {
-    TSerialDialog dialog(serialSettings_, &window_);
+    SerialDialog dialog(serialSettings_, &window_);
     vantrel::SerialSettings chosen;
     if (dialog.exec() == QDialog::Accepted && dialog.Settings(chosen)) {
         serialSettings_ = chosen;

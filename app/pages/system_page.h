@@ -11,7 +11,7 @@
 #include "link/link_settings.h"
 #include "pages/page.h"
 
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TForm1;
@@ -25,8 +25,7 @@ class SystemPage final : public Page<Ui::TForm1> {
     // `log` is Memo1 of this page; `publish` hands the link settings of all
     // pages to the link, for a change that comes later than its control's
     // signal (a host name looked up).
-    SystemPage(const TPageContext<Ui::TForm1>& context, TLogBox& log,
-               std::function<void()> publish);
+    SystemPage(const PageContext<Ui::TForm1>& context, LogBox& log, std::function<void()> publish);
     ~SystemPage() override;
 
     // Start-up: the interface, the address and the serial port from app.ini.
@@ -59,7 +58,7 @@ class SystemPage final : public Page<Ui::TForm1> {
     void LookedUp(const QString& text, const QHostInfo& info);
     void AbortLookup();
 
-    TLogBox& log_;
+    LogBox& log_;
     std::function<void()> publish_;
     QHostAddress resolved_;  // the address of resolvedFor_, null while unknown
     QString resolvedFor_;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "link/link_settings.h"
 #include "link_shared.h"
 #include "log_box.h"
 #include "pages/message_box.h"
@@ -13,15 +14,13 @@ namespace upgrade = vantrel::upgrade;
 
 namespace {
 
-constexpr int kUsbInterface = 2;  // "2-USB"
-
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
 }  // namespace
 
-UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
+UpgradePage::UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
     auto* panel = new QWidget(ui.GroupBoxUpgrade);
     controls_->setupUi(panel);
@@ -39,7 +38,7 @@ UpgradePage::UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log)
 UpgradePage::~UpgradePage() = default;
 
 bool UpgradePage::UsbSelected() const {
-    return ui.ComboBoxCommPort->currentIndex() == kUsbInterface;
+    return ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface;
 }
 
 void UpgradePage::OpenFile() {

@@ -11,7 +11,7 @@
 #include "upgrade/firmware_image.h"
 
 class QFileDialog;
-class TLogBox;
+class LogBox;
 
 namespace Ui {
 class TForm1;
@@ -21,7 +21,7 @@ class UpgradePageForm;
 class UpgradePage final : public Page<Ui::TForm1> {
   public:
     // `log` is Memo1 of this page.
-    UpgradePage(const TPageContext<Ui::TForm1>& context, TLogBox& log);
+    UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log);
     ~UpgradePage() override;
 
     // Button105 "1.打开文件": the open dialog, then LoadFile.
@@ -52,7 +52,7 @@ class UpgradePage final : public Page<Ui::TForm1> {
 
     bool UsbSelected() const;
 
-    TLogBox& log_;
+    LogBox& log_;
     std::unique_ptr<Ui::UpgradePageForm> controls_;
     QFileDialog* openDialog_;
     vantrel::upgrade::FirmwareFile file_;

@@ -114,7 +114,7 @@ struct PlotFigures {
 
 PlotFigures MeasureDecodeAndPlot(int rounds) {
     QTemporaryDir dir;
-    TLinkShared link;
+    LinkShared link;
     TForm1 form(link, dir.filePath(QStringLiteral("app.ini")));
     form.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))
         ->setCurrentIndex(kDepthIndex16K);
@@ -184,7 +184,7 @@ struct ProgramAgainstSim {
 
     const vantrel::bench::SimProcess sim;
     QTemporaryDir dir;
-    TLinkShared link;
+    LinkShared link;
     TForm1 form1;
     TFormCalib formCalib;
     TFormTcp formTcp;

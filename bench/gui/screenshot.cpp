@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
     }
     int status = 1;
     {
-        TLinkShared link;
+        LinkShared link;
         TForm1 form1(link, ini);
         TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);

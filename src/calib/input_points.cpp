@@ -1,7 +1,7 @@
 #include "calib/input_points.h"
 
-#include "calib/calib_text.h"
 #include "frame/modbus_frame.h"
+#include "text/number_text.h"
 
 namespace vantrel::calib {
 
@@ -17,7 +17,8 @@ const InputPoint* FindInputPoint(QStringView button) {
 CalibAction PressInputPoint(const InputPoint& point, const readings::AdcValues& adc,
                             const QString& boxText, QChar decimalPoint) {
     const float x = adc[static_cast<std::size_t>(point.input)];
-    const Converted<float> y = ToSingle(boxText, decimalPoint);
+    const text::NumberRead<float> y =
+        text::ReadDecimal(boxText, text::PlatformSingle(decimalPoint));
     if (!y.value) {
         return Refused(y.error);
     }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "calib/calib_text.h"
 #include "frame/modbus_frame.h"
+#include "text/number_text.h"
 
 namespace vantrel::calib {
 namespace {
@@ -42,7 +42,7 @@ const OutputCalib* FindWriteButton(QStringView button) {
 
 CalibAction PressSetButton(const OutputCalib& output, const OutputPoint& point,
                            const QString& xText) {
-    const Converted<std::int32_t> x = ToInteger(xText);
+    const text::NumberRead<std::int64_t> x = text::ReadInteger(xText, text::PlatformInteger());
     if (!x.value) {
         return Refused(x.error);
     }
@@ -63,7 +63,8 @@ CalibAction PressWriteButton(const OutputCalib& output, const BoxText& text, QCh
         const std::pair<const char*, QChar> boxes[] = {{p.xBox, u'X'}, {p.yBox, u'Y'}};
         for (const auto& [box, axis] : boxes) {
             const QString t = text(box);
-            const Converted<float> v = ToSingle(t, decimalPoint);
+            const text::NumberRead<float> v =
+                text::ReadDecimal(t, text::PlatformSingle(decimalPoint));
             if (!v.value) {
                 return Refused(v.error);
             }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "registers/register_map.h"
+#include "text/number_text.h"
 
 namespace vantrel::discovery {
 namespace {
@@ -18,15 +19,13 @@ std::uint16_t LowWord(const std::array<std::uint8_t, 4>& a) {
     return static_cast<std::uint16_t>((a[2] << 8) | a[3]);
 }
 
-// The text as an integer, or the conversion error the user sees for it.
-std::optional<int> ParseInteger(const QString& text, QString& error) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok) {
-        error = QStringLiteral("'%1' is not a valid integer value").arg(text);
-        return std::nullopt;
-    }
-    return value;
+// A port box: the platform's integer conversion, then the box's range.
+text::IntegerRule PortRule(int min, const char* outOfRange) {
+    text::IntegerRule rule = text::PlatformInteger();
+    rule.min = min;
+    rule.max = kMaxPort;
+    rule.outOfRangeMessage = QString::fromUtf8(outOfRange);
+    return rule;
 }
 
 }  // namespace
@@ -80,25 +79,21 @@ NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selec
     if (!gateway) {
         return fail("网关地址格式错误");
     }
-    const auto port = ParseInteger(t.port, result.error);
-    if (!port) {
+    const auto port = text::ReadInteger(t.port, PortRule(kMinDevicePort, "本机端口号格式错误"));
+    if (!port.value) {
+        result.error = port.error;
         return result;
-    }
-    if (*port < kMinDevicePort || *port > kMaxPort) {
-        return fail("本机端口号格式错误");
     }
     const auto sysIp = ParseAddress(t.sysIp);
     if (!sysIp) {
         return fail("管理系统IP地址格式错误");
     }
-    const auto sysPort = ParseInteger(t.sysPort, result.error);
-    if (!sysPort) {
-        return result;
-    }
     // A negative port would reach the register as its low 16 bits, a port
     // nobody typed.
-    if (*sysPort < 0 || *sysPort > kMaxPort) {
-        return fail("管理系统端口号格式错误");
+    const auto sysPort = text::ReadInteger(t.sysPort, PortRule(0, "管理系统端口号格式错误"));
+    if (!sysPort.value) {
+        result.error = sysPort.error;
+        return result;
     }
 
     NetworkParamWrite w;
@@ -109,10 +104,10 @@ NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selec
                LowWord(*mask),
                HighWord(*gateway),
                LowWord(*gateway),
-               static_cast<std::uint16_t>(*port),
+               static_cast<std::uint16_t>(*port.value),
                HighWord(*sysIp),
                LowWord(*sysIp),
-               static_cast<std::uint16_t>(*sysPort)};
+               static_cast<std::uint16_t>(*sysPort.value)};
     frame::BuildBroadcastWrite(w.frame.data(), w.mac, reg::kNetworkParams, w.words);
     result.write = w;
     return result;

@@ -124,7 +124,7 @@ class CommLoop final : private FrameOutput {
     SerialTransport serial_;
     const std::array<Backend, 3> backends_{{{0, &udp_, true, true, true},
                                             {1, &udp_, true, true, true},
-                                            {2, &serial_, false, false, false}}};
+                                            {kUsbInterface, &serial_, false, false, false}}};
     const Backend* backend_ = &backends_[0];  // chosen by the snapshot of this pass
 
     LinkSettings settings_;  // the snapshot of this pass

@@ -17,6 +17,9 @@ struct SerialSettings {
     int flowControl = 0;
 };
 
+// The item "2-USB" of the interface list; the others are the network.
+inline constexpr int kUsbInterface = 2;
+
 // What the communication thread needs to know of the program's controls,
 // published as one snapshot.
 struct LinkSettings {

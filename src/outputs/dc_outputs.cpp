@@ -3,22 +3,24 @@
 #include <cmath>
 #include <limits>
 
-#include "outputs/integer_text.h"
 #include "registers/register_map.h"
+#include "text/number_text.h"
 
 namespace vantrel::outputs {
 namespace {
 
 OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& what,
                          std::int64_t min, std::int64_t max) {
-    const std::int64_t v = IntegerOrZero(text);
-    if (v < min || v > max) {
-        return {std::nullopt, QStringLiteral("%1%2 超出范围（%3 到 %4），未发送")
-                                  .arg(what, text.trimmed())
-                                  .arg(min)
-                                  .arg(max)};
+    text::IntegerRule rule;
+    rule.min = min;
+    rule.max = max;
+    rule.notNumber = text::NotNumber::Zero;
+    rule.outOfRangeMessage = what + QStringLiteral("%1 超出范围（%2 到 %3），未发送");
+    const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
+    if (!v.value) {
+        return {std::nullopt, v.error};
     }
-    return {RegisterWrite{reg, static_cast<std::uint16_t>(v)}, {}};
+    return {RegisterWrite{reg, static_cast<std::uint16_t>(*v.value)}, {}};
 }
 
 }  // namespace
@@ -35,17 +37,16 @@ OutputWrite DcCurrentWrite(const QString& microamperes) {
 }
 
 OutputWrite TvccWrite(const QString& volts) {
-    if (volts.isEmpty()) {
-        return {};
-    }
-    bool ok = false;
     // Always "." as the decimal point: the list's items are written that way
     // whatever the PC's locale.
-    const double typed = volts.toDouble(&ok);
-    const auto single = static_cast<float>(typed);
-    if (!ok || !std::isfinite(single)) {
-        return {std::nullopt, QStringLiteral("TVCC输出电压（V）：“%1”不是数字，未发送").arg(volts)};
+    text::DecimalRule rule;
+    rule.empty = text::EmptyBox::Skip;
+    rule.notNumberMessage = QStringLiteral("TVCC输出电压（V）：“%1”不是数字，未发送");
+    const text::NumberRead<float> typed = text::ReadDecimal(volts, rule);
+    if (!typed.value) {
+        return {std::nullopt, typed.error};
     }
+    const float single = *typed.value;
     // The product is taken in double: in single precision 3.3 V would round
     // up to 3300 mV instead of the 3299 the instrument has always been sent.
     const double millivolts = std::trunc(static_cast<double>(single) * 1000.0);

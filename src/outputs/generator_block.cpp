@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "outputs/integer_text.h"
 #include "outputs/output_lists.h"
+#include "text/number_text.h"
 
 namespace vantrel::outputs {
 namespace {
@@ -22,17 +22,13 @@ struct Field {
 
 // One box's integer within [min, max]; `name` is the box's label.
 Field ReadBox(const QString& text, const QString& name, std::int64_t min, std::int64_t max) {
-    const std::optional<std::int64_t> v = ParseInteger(text);
-    if (!v) {
-        return {std::nullopt, QStringLiteral("%1：“%2”不是整数，未发送").arg(name, text)};
-    }
-    if (*v < min || *v > max) {
-        return {std::nullopt, QStringLiteral("%1：%2 超出范围（%3 到 %4），未发送")
-                                  .arg(name, text.trimmed())
-                                  .arg(min)
-                                  .arg(max)};
-    }
-    return {v, {}};
+    text::IntegerRule rule;
+    rule.min = min;
+    rule.max = max;
+    rule.notNumberMessage = name + QStringLiteral("：“%1”不是整数，未发送");
+    rule.outOfRangeMessage = name + QStringLiteral("：%1 超出范围（%2 到 %3），未发送");
+    const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
+    return {v.value, v.error};
 }
 
 Field ReadCount(const QString& text) {

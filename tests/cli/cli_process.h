@@ -81,6 +81,7 @@ class Sim {
         }
     }
     ~Sim() { Stop(); }
+    qint64 Pid() const { return process_.processId(); }
 
   private:
     QProcess process_;

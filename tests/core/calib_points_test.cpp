@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "calib/calib_text.h"
 #include "calib/input_points.h"
 #include "calib/output_points.h"
 #include "frame/modbus_frame.h"
@@ -103,43 +102,6 @@ TEST(InputPoints, RefusedTextAndMissingReadings) {
     EXPECT_EQ(early.log, QStringList{QStringLiteral("负载电压校准点2: x2=0.000, y2=10.000")});
     ASSERT_TRUE(early.write);
     EXPECT_EQ(early.write->words, (Words{0x0000, 0x0000, 0x4120, 0x0000}));
-}
-
-TEST(BoxTexts, ConversionsAcceptNumbersOnly) {
-    const struct {
-        const char* text;
-        QChar point;
-        std::optional<float> value;
-    } floats[] = {
-        {"1.26", u'.', 1.26f}, {" -0.5 ", u'.', -0.5f}, {"1e3", u'.', 1000.0f}, {".5", u'.', 0.5f},
-        {"7.", u'.', 7.0f},    {"1,5", u',', 1.5f},     {"", u'.', {}},         {"abc", u'.', {}},
-        {"1.5.2", u'.', {}},   {"1,5", u'.', {}},       {"1.5", u',', {}},      {"1 000", u'.', {}},
-        {"inf", u'.', {}},     {"nan", u'.', {}},       {"1e39", u'.', {}},     {"0x10", u'.', {}},
-        {"5V", u'.', {}},
-    };
-    for (const auto& c : floats) {
-        SCOPED_TRACE(c.text);
-        const Converted<float> v = ToSingle(QString::fromLatin1(c.text), c.point);
-        EXPECT_EQ(v.value, c.value);
-        EXPECT_EQ(v.error.isEmpty(), c.value.has_value());
-    }
-    const struct {
-        const char* text;
-        std::optional<std::int32_t> value;
-    } integers[] = {
-        {"127", 127}, {" -3 ", -3}, {"+5", 5},          {"2147483647", 2147483647},   {"127.0", {}},
-        {"", {}},     {"1e2", {}},  {"2147483648", {}}, {"99999999999999999999", {}}, {"$7F", {}},
-        {"0x7F", {}},
-    };
-    for (const auto& c : integers) {
-        SCOPED_TRACE(c.text);
-        const Converted<std::int32_t> v = ToInteger(QString::fromLatin1(c.text));
-        EXPECT_EQ(v.value, c.value);
-        if (!c.value) {
-            EXPECT_EQ(v.error, QStringLiteral("'%1' is not a valid integer value")
-                                   .arg(QString::fromLatin1(c.text)));
-        }
-    }
 }
 
 TEST(OutputPoints, SetButtonsWriteTheirXBoxToTheRawRegister) {

@@ -99,6 +99,32 @@ TEST(GeneratorBlock, RefusesWhatTheRegistersCannotHold) {
     }
 }
 
+// The whole message of each kind of refusal, as the page shows it.
+TEST(OutputBoxes, RefusalsSayWhichBoxAndWhy) {
+    const QString endless = CountList().items.front();
+    const struct {
+        QString error;
+        const char* expected;
+    } cases[] = {
+        {BuildGeneratorBlock({1, "10000", "0", "1000", " 5x ", endless}, true).error,
+         "占空比：“ 5x ”不是整数，未发送"},
+        {BuildGeneratorBlock({1, "10000", "0", "1000", " 101 ", endless}, true).error,
+         "占空比：101 超出范围（0 到 100），未发送"},
+        {BuildGeneratorBlock({1, "10000", "0", "-1", "50", endless}, true).error,
+         "频率(Hz)：-1 超出范围（0 到 4294967295），未发送"},
+        {DcVoltageWrite(QStringLiteral(" 40000")).error,
+         "直流电压（mV）：40000 超出范围（-32768 到 32767），未发送"},
+        {DcCurrentWrite(QStringLiteral("-1")).error,
+         "直流电流（uA）：-1 超出范围（0 到 65535），未发送"},
+        {TvccWrite(QStringLiteral("3,3")).error, "TVCC输出电压（V）：“3,3”不是数字，未发送"},
+        {TvccWrite(QStringLiteral("65.536")).error,
+         "TVCC输出电压（V）：65.536 超出范围（0 到 65.535），未发送"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error, QString::fromUtf8(c.expected));
+    }
+}
+
 // What an event sends, with the state following what was sent.
 GeneratorBlock Send(WaveOutput& out, GeneratorEvent event, const GeneratorSettings& s) {
     GeneratorBlock b = out.Handle(event, s);

@@ -107,7 +107,7 @@ void MainWindowTest::textsTypedInTheWindowSurviveARestart() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("app.ini"));
     {
-        TLinkShared link;
+        LinkShared link;
         TForm1 form(link, path);
         form.findChild<QLineEdit*>(QStringLiteral("EditLuaNote3"))
             ->setText(QStringLiteral("测试GPIO功能"));
@@ -127,7 +127,7 @@ void MainWindowTest::textsTypedInTheWindowSurviveARestart() {
         QVERIFY(file.resize(0));
         QCOMPARE(file.write(text), text.size());
     }
-    TLinkShared link;
+    LinkShared link;
     TForm1 form(link, path);
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("EditLuaNote3"))->text(),
              QStringLiteral("测试GPIO功能"));

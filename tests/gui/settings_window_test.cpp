@@ -77,7 +77,7 @@ class SettingsWindowTest : public QObject {
 
 void SettingsWindowTest::handWrittenFileShowsVerbatimAndIsWrittenBackUnchanged() {
     Put(HandWritten());
-    TLinkShared link;
+    LinkShared link;
     TForm1 form(link, path_);
     QCOMPARE(Text(form, QStringLiteral("RichEditFileName")), QStringLiteral("C:\\new\\test.lua"));
     QCOMPARE(Text(form, QStringLiteral("EditVantrelIPAddr")),
@@ -93,7 +93,7 @@ void SettingsWindowTest::handWrittenFileShowsVerbatimAndIsWrittenBackUnchanged()
 void SettingsWindowTest::anEditKeepsTheRestOfTheFile() {
     Put(HandWritten());
     {
-        TLinkShared link;
+        LinkShared link;
         TForm1 form(link, path_);
         form.findChild<QLineEdit*>(QStringLiteral("EditLuaNote2"))
             ->setText(QStringLiteral("测试 2"));
@@ -107,7 +107,7 @@ void SettingsWindowTest::anEditKeepsTheRestOfTheFile() {
     QVERIFY(bytes.endsWith("\r\n; the end\r\n"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
 
-    TLinkShared link;
+    LinkShared link;
     TForm1 form(link, path_);
     QCOMPARE(Text(form, QStringLiteral("EditLuaNote2")), QStringLiteral("测试 2"));
     QCOMPARE(Text(form, QStringLiteral("EditLua1")), QStringLiteral("print(\"hello\")"));

@@ -79,7 +79,7 @@ struct WindowFixture {
     }
 
     QTemporaryDir dir;
-    TLinkShared link;
+    LinkShared link;
     std::unique_ptr<TForm1> form;
     vantrel::FanOutEvents reports;
 };
@@ -132,7 +132,7 @@ struct WholeProgram {
         return form1->findChild<T*>(QLatin1String(name));
     }
 
-    TLinkShared link;
+    LinkShared link;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TFormCalib> formCalib;
     std::unique_ptr<TFormTcp> formTcp;

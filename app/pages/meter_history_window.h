@@ -29,7 +29,7 @@ struct AppIni;
 
 class MeterHistoryWindow final : public Page<Ui::TForm1> {
   public:
-    explicit MeterHistoryWindow(const TPageContext<Ui::TForm1>& context);
+    explicit MeterHistoryWindow(const PageContext<Ui::TForm1>& context);
     ~MeterHistoryWindow() override;
 
     // The menu item that opens the window, for the main window to wire.

@@ -1,4 +1,4 @@
-#include "pages/meter_history.h"
+#include "pages/meter_history_window.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -44,7 +44,7 @@ QString Caption(int meter) {
 
 }  // namespace
 
-MeterHistoryWindow::MeterHistoryWindow(const TPageContext<Ui::TForm1>& context)
+MeterHistoryWindow::MeterHistoryWindow(const PageContext<Ui::TForm1>& context)
     : Page(context), now_([] { return QDateTime::currentDateTimeUtc(); }) {
     auto& main = static_cast<QMainWindow&>(window_);
     // Between "文件" and "帮助".

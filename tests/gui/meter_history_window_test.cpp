@@ -87,4 +87,4 @@ void MeterHistoryTest::drawsExportsAndKeepsItsPicks() {
 }
 
 QTEST_MAIN(MeterHistoryTest)
-#include "meter_history_test.moc"
+#include "meter_history_window_test.moc"
