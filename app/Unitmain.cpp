@@ -11,6 +11,7 @@
 #include "log_box.h"
 #include "pages/connection_status.h"
 #include "pages/file_menu.h"
+#include "pages/language_menu.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
 #include "pages/meter_history_window.h"
@@ -103,7 +104,7 @@ void TForm1::SetupWindow() {
     connection->setMaximumWidth(500);
     connection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connection_ = std::make_unique<ConnectionStatus>(*connection);
-    auto* version = new QLabel(QStringLiteral("版本：V0.3 ,  2020-03-15"), this);
+    auto* version = new QLabel(tr("版本：V0.3 ,  2020-03-15"), this);
     version->setMinimumWidth(100);
     ui->StatusBar1->addWidget(connection, 1);
     ui->StatusBar1->addWidget(version);
@@ -127,6 +128,10 @@ void TForm1::FormCreate() {
     scope_->Views().Load(ini_);
     file_->Load(ini_);
     history_->Load(ini_);
+    language_ = std::make_unique<LanguageMenu>(*this, ini_.language, [this](const QString& s) {
+        ini_.language = s;
+        SaveSettings();
+    });
 
     // The client area is the one below the menu bar.
     OpenWindowAt(*this, QSize(kMainWidth, kMainHeight + menuBar()->sizeHint().height()));
@@ -144,6 +149,10 @@ void TForm1::FormCloseQuery() {
 }
 
 void TForm1::FormClose() {
+    SaveSettings();
+}
+
+void TForm1::SaveSettings() {
     system_->Store(ini_);
     lua_->Store(ini_);
     scope_->Views().Store(ini_);

@@ -17,6 +17,7 @@
 
 class ConnectionStatus;
 class FileMenu;
+class LanguageMenu;
 class LivePanel;
 class LuaPage;
 class MeterHistoryWindow;
@@ -180,6 +181,8 @@ class TForm1 : public QMainWindow {
     void FormCreate();
     void FormCloseQuery();
     void FormClose();
+    // Writes what the pages keep in app.ini into the file now.
+    void SaveSettings();
     // The communication thread never reads a control: it gets a snapshot of
     // the ones it needs whenever one of them changes.
     void PublishLinkSettings();
@@ -208,4 +211,5 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
     std::unique_ptr<MeterHistoryWindow> history_;   // "查看→仪表历史"
     std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
+    std::unique_ptr<LanguageMenu> language_;        // "语言"
 };

@@ -8,7 +8,7 @@ TFormTcp::TFormTcp(LinkShared& link, TForm1& form1, TFormCalib& formCalib)
       events_(this, pages_),
       thread_(link.inbox, link.capture, events_, &link.upgrade) {
     setObjectName(QStringLiteral("FormTcp"));
-    setWindowTitle(QStringLiteral("通信线程"));
+    setWindowTitle(tr("通信线程"));
     // Before the thread starts: the list of receivers is not guarded.
     form1.RegisterPages(pages_);
     formCalib.RegisterPages(pages_);

@@ -1,5 +1,6 @@
 // Starts the program: the main window, the calibration window and the
 // hidden thread window, in this order, then the message loop.
+#include <cstdio>
 #include <exception>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
+#include "language.h"
 #include "settings/app_ini.h"
 
 int main(int argc, char* argv[]) {
@@ -16,8 +18,16 @@ int main(int argc, char* argv[]) {
     // The calibration window may still be open: the program ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
+        const QString iniPath = vantrel::settings::DefaultSettingsPath();
+        // Before the first window: the forms translate their texts as they are built.
+        if (!InstallTranslations(ChooseLanguage(vantrel::settings::ReadAppIni(iniPath).language,
+                                                SystemUiLocale()))) {
+            std::fprintf(stderr,
+                         "vantrel: no English translation in %s; the window shows Chinese\n",
+                         qPrintable(TranslationFolders().join(QStringLiteral(", "))));
+        }
         LinkShared link;
-        TForm1 form1(link, vantrel::settings::DefaultSettingsPath());
+        TForm1 form1(link, iniPath);
         TFormCalib formCalib(link, form1);
         form1.SetCalibForm(&formCalib);
         TFormTcp formTcp(link, form1, formCalib);

@@ -27,7 +27,7 @@ SerialDialog::SerialDialog(const vantrel::SerialSettings& current, QWidget* pare
       stopBits_(new QComboBox(this)),
       flow_(new QComboBox(this)) {
     setObjectName(QStringLiteral("SerialSettingsDialog"));
-    setWindowTitle(QStringLiteral("设置串口"));
+    setWindowTitle(tr("设置串口"));
 
     port_->setObjectName(QStringLiteral("ComboBoxSerialPort"));
     port_->setEditable(true);
@@ -43,9 +43,9 @@ SerialDialog::SerialDialog(const vantrel::SerialSettings& current, QWidget* pare
     }
     baud_->setCurrentText(QString::number(current.baudRate));
 
-    AddChoice(parity_, QStringLiteral("无校验"), QSerialPort::NoParity, current.parity);
-    AddChoice(parity_, QStringLiteral("奇校验"), QSerialPort::OddParity, current.parity);
-    AddChoice(parity_, QStringLiteral("偶校验"), QSerialPort::EvenParity, current.parity);
+    AddChoice(parity_, tr("无校验"), QSerialPort::NoParity, current.parity);
+    AddChoice(parity_, tr("奇校验"), QSerialPort::OddParity, current.parity);
+    AddChoice(parity_, tr("偶校验"), QSerialPort::EvenParity, current.parity);
     AddChoice(parity_, QStringLiteral("Mark"), QSerialPort::MarkParity, current.parity);
     AddChoice(parity_, QStringLiteral("Space"), QSerialPort::SpaceParity, current.parity);
     for (const int bits : {5, 6, 7, 8}) {
@@ -54,17 +54,17 @@ SerialDialog::SerialDialog(const vantrel::SerialSettings& current, QWidget* pare
     AddChoice(stopBits_, QStringLiteral("1"), QSerialPort::OneStop, current.stopBits);
     AddChoice(stopBits_, QStringLiteral("1.5"), QSerialPort::OneAndHalfStop, current.stopBits);
     AddChoice(stopBits_, QStringLiteral("2"), QSerialPort::TwoStop, current.stopBits);
-    AddChoice(flow_, QStringLiteral("无"), QSerialPort::NoFlowControl, current.flowControl);
+    AddChoice(flow_, tr("无"), QSerialPort::NoFlowControl, current.flowControl);
     AddChoice(flow_, QStringLiteral("RTS/CTS"), QSerialPort::HardwareControl, current.flowControl);
     AddChoice(flow_, QStringLiteral("XON/XOFF"), QSerialPort::SoftwareControl, current.flowControl);
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("端口："), port_);
-    form->addRow(QStringLiteral("波特率："), baud_);
-    form->addRow(QStringLiteral("奇偶校验："), parity_);
-    form->addRow(QStringLiteral("数据位："), dataBits_);
-    form->addRow(QStringLiteral("停止位："), stopBits_);
-    form->addRow(QStringLiteral("流控制："), flow_);
+    form->addRow(tr("端口："), port_);
+    form->addRow(tr("波特率："), baud_);
+    form->addRow(tr("奇偶校验："), parity_);
+    form->addRow(tr("数据位："), dataBits_);
+    form->addRow(tr("停止位："), stopBits_);
+    form->addRow(tr("流控制："), flow_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -72,7 +72,7 @@ SerialDialog::SerialDialog(const vantrel::SerialSettings& current, QWidget* pare
         if (Settings(checked)) {
             accept();
         } else {
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("波特率无效"));
+            QMessageBox::warning(this, windowTitle(), tr("波特率无效"));
         }
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

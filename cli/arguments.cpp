@@ -10,9 +10,9 @@ constexpr int kMaxTimeoutMs = 3600 * 1000;
 
 // Commands made of two words.
 const QStringList& GroupWords() {
-    static const QStringList words{QStringLiteral("lua"), QStringLiteral("calib"),
+    static const QStringList words{QStringLiteral("lua"),   QStringLiteral("calib"),
                                    QStringLiteral("clock"), QStringLiteral("gen"),
-                                   QStringLiteral("dc")};
+                                   QStringLiteral("dc"),    QStringLiteral("station")};
     return words;
 }
 
@@ -235,16 +235,19 @@ Invocation ParseInvocation(const QStringList& args) {
     if (inv.command.isEmpty()) {
         throw UsageError{QStringLiteral("no command given"), {}};
     }
-    if (udp && serialPath) {
+    // A station reaches one unit over both: the upgrade over USB, the Lua
+    // output over the network.
+    if (udp && serialPath && inv.command != QLatin1String("station run")) {
         throw UsageError{QStringLiteral("choose one of --udp and --serial, not both"), {}};
     }
-    if (udp) {
-        inv.target = udp;
-    } else if (serialPath) {
+    if (serialPath) {
         Target t;
         t.serial = true;
         t.path = *serialPath;
         inv.target = t;
+        inv.network = udp;
+    } else if (udp) {
+        inv.target = udp;
     }
     return inv;
 }

@@ -51,7 +51,8 @@ struct Target {
 
 struct Invocation {
     bool help = false;
-    std::optional<Target> target;
+    std::optional<Target> target;   // the serial port when both are given
+    std::optional<Target> network;  // --udp beside --serial (station run only)
     int timeoutMs = kDefaultTimeoutMs;
     QString command;   // "read", "lua run", "calib dump", ...; empty for plain --help
     QStringList args;  // the command's own arguments

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +78,9 @@ constexpr CommandEntry kRunners[] = {
 int Dispatch(const Invocation& inv) {
     if (inv.command == QLatin1String("upgrade")) {
         return RunUpgrade(inv);
+    }
+    if (inv.command == QLatin1String("station run")) {
+        return RunStation(inv);
     }
     for (const CommandEntry& e : kRunners) {
         if (inv.command != QLatin1String(e.name)) {
@@ -309,7 +313,7 @@ int RunClockSync(const QStringList& args, Session& session) {
         kTaskWriteMultiple,
         [&] {
             session.Inbox().QueueWriteRegisters(reg::kClock, words, true);
-            PrintLine(QStringLiteral("同步时钟"));
+            PrintLine(QCoreApplication::translate("Cli", "同步时钟"));
         },
         Reports::Ack{reg::kFnWriteMultiple, reg::kClock, static_cast<std::uint16_t>(words.size())});
     if (end != Session::End::Answered) {

@@ -35,6 +35,8 @@ int RunTvcc(const QStringList& args, Session& session);
 int RunClockSync(const QStringList& args, Session& session);
 // Makes its own session: the link runs the upgrade's steps.
 int RunUpgrade(const Invocation& inv);
+// Makes its own sessions: one per interface given.
+int RunStation(const Invocation& inv);
 
 // The step time-out of the generic tasks (read, write, coils), after which
 // the link gives a task up.

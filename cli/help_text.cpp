@@ -11,7 +11,7 @@ constexpr const char* kGeneral =
 Talks to a Vantrel instrument through the same link as the desktop program
 (communication thread, reply handler and command sequencer), one command per run.
 
-Where the instrument is (give exactly one):
+Where the instrument is (give exactly one; station run takes both):
   --udp HOST[:PORT]   over the network: the instrument's IPv4 address or host
                       name, and its UDP port (default 30010)
   --serial PATH       over USB: the instrument's serial port, e.g. /dev/ttyACM0
@@ -40,6 +40,7 @@ Commands:
   tvcc VOLTS                set the TVCC supply (0, 1.2, 1.5, ... 5.0 V)
   clock sync                set the instrument's clock to this computer's local time
   upgrade FILE [--batch N]  firmware upgrade over USB, of one unit or N in a row
+  station run PLAN [OPTS]   a production plan on units connected one after another
 
 Numbers: registers, counts and values are decimal (1234) or hexadecimal with
 0x (0x04D2). Register values may also be negative (-32768..-1): they are sent
@@ -47,6 +48,12 @@ as 16-bit two's complement, so -1200 is 0xFB50.
 
 Numbers are written as they stand: no blanks and no '+' sign. Nothing is sent
 when any number is malformed or out of range.
+
+Language: the messages it shares with the program's window (the upgrade's
+steps, "写寄存器成功", "下载成功" and the like) are in Chinese under a
+Chinese locale and in English under any other, as in the window; the locale
+is the first in LANGUAGE, else the first of LC_ALL, LC_MESSAGES and LANG
+that is set.
 
 Exit status:
   0  the command succeeded
@@ -68,6 +75,7 @@ Examples:
   vantrel-cli --udp 192.168.1.211 capture --depth 4096 --rate 1M --count 10 --csv wave.csv
   vantrel-cli --udp 192.168.1.211 capture --depth 16K --count 100 --measure --json
   vantrel-cli --udp 192.168.1.211 scan --broadcast 192.168.1.255
+  vantrel-cli --serial /dev/ttyACM0 --udp 192.168.1.211 station run line.toml --units 20
 
 "vantrel-cli COMMAND --help" tells more about each command.
 )TXT";
@@ -432,6 +440,44 @@ failed)" and exit status 1.
 
 Exit status 0 only when every unit was upgraded; 1 when one failed, the run
 was stopped or the file was refused ("文件过大" above 2097152 bytes).
+)TXT"},
+    {"station run",
+     R"TXT(Usage: vantrel-cli [--serial PATH] [--udp HOST[:PORT]] station run PLAN
+           [--db URL] [--units N] [--station NAME] [--operator NAME] [--retest]
+           [--lua-port PORT]
+
+Runs the production plan PLAN (a TOML file; docs/station.md) on N units
+(default 1) connected one after another, and records every unit's run. Both
+interfaces may reach the same unit: the upgrade goes over --serial, Lua
+output comes over --udp, everything else goes over --serial when it is given.
+A step that needs an interface not given fails with that reason.
+
+Prints a line per step as it ends ("  4. dc: FAIL (0.05 s): ch1_voltage 2.31 V
+in [1.9, 2.1]"), a line per unit ("unit 2: cpu 0123456789ABCDEF01234567 FAIL")
+and at the end the line's figures: units, passed, refused, first-pass yield
+and units per hour. Between units it prints "connect unit N of M" and waits,
+for as long as it takes, until the unit is gone (its cable pulled, or no
+answer over the network) and the next one answers.
+
+A failed step skips the unit's remaining steps unless the plan says go_on.
+A unit pulled during a step is recorded as interrupted and the line goes on
+with the next unit. A plan whose identify step asks for a serial number
+reads it from standard input (typed, or from a barcode scanner).
+
+--db URL         where the records go (memory: keeps them for this run)
+--units N        units to run, 1..100000
+--station NAME   this station's name in the records
+--operator NAME  the operator's name in the records
+--retest         run a unit whose CPU id has passed already; without it such
+                 a unit is refused
+--lua-port PORT  the UDP port the Lua output comes to (default 777)
+
+SIGINT or SIGTERM ends the run after the current step; the unit's run is
+recorded as interrupted.
+
+Exit status 0 only when every unit passed; 1 when one did not, was refused,
+or the run was stopped; a plan that cannot be read is named with its file,
+line and what is wrong (exit status 1).
 )TXT"},
 };
 

@@ -1,4 +1,5 @@
 // scan: the device scan, one line per answer as the device list shows it.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,7 +57,7 @@ int RunScan(const QStringList& args, Session& session) {
                     kMaxWaitMs, QStringLiteral("--wait"), a.Command()));
     if (session.GetTarget().serial) {
         // The scan is a UDP broadcast; over USB no answer could come back.
-        PrintError(QStringLiteral("通信接口选择以太网或WiFi再开始扫描"));
+        PrintError(QCoreApplication::translate("Cli", "通信接口选择以太网或WiFi再开始扫描"));
         return kExitFailed;
     }
     if (!session.Start(settings)) {

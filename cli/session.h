@@ -182,6 +182,7 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     const Target& GetTarget() const { return target_; }
+    int TimeoutMs() const { return timeoutMs_; }
 
     // The settings for this target: interface, address, port, nothing running.
     LinkSettings BaseSettings() const;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch folder and checks what a desktop and a
 # user find there: the three executables, the desktop entry and metainfo as
-# their validators read them, the icon in every size, and manual pages that
-# man formats without a warning.
+# their validators read them, the icon in every size, every translation the
+# build made, and manual pages that man formats without a warning.
 #
 # Usage: packaging/check-install.sh BUILD_DIR
 set -euo pipefail
@@ -27,6 +27,12 @@ need bin/vantrel bin/vantrel-cli bin/vantrel-sim \
   share/doc/vantrel/copyright share/doc/vantrel/changelog.gz
 for size in 16 32 48 64 128 256; do
   need "share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+done
+# Where the program looks for them, beside bin/.
+translations=("$build"/translations/*.qm)
+[ -e "${translations[0]}" ] || { echo "the build made no translation" >&2; fail=1; }
+for qm in "${translations[@]}"; do
+  need "share/vantrel/translations/$(basename "$qm")"
 done
 [ "$fail" -eq 0 ] || exit 1
 

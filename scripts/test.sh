@@ -44,6 +44,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WE
   -DVANTREL_SANITIZE=thread -DVANTREL_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target core_tests sim_link_tests cli_sim_tests \
   cli_upgrade_tests cli_outputs_calib_tests cli_capture_junk_tests cli_measure_tests cli_record_tests \
+  station_tests cli_station_tests \
   gui_program_sim_test gui_outputs_sim_test gui_measure_sim_test gui_file_sim_test \
   gui_upgrade_page_test gui_calib_sim_test
 bash scripts/sanitized_ctest.sh thread build-tsan -L 'core|threaded' -j"$jobs" --timeout 300

@@ -48,6 +48,8 @@ struct SignalOptions {
     // 10 % to 90 % times of the generator's square edges, seconds; 0: steps.
     double squareRise = 0.0;
     double squareFall = 0.0;
+    // A fault of the unit: CH1 reads this many volts above its input.
+    double ch1OffsetVolts = 0.0;
 };
 
 // Up to four calibration points (x = raw value, y = physical value).

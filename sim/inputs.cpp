@@ -78,7 +78,7 @@ void Inputs::Measure(double t) {
         return std::clamp(raw + kAdcNoise * rng_.Gauss(), 0.0, Frontend::kAdcMax);
     };
     const double raw[9] = {
-        noisy(hw_.ChannelRaw(0, range1, outputs_.DacOutput(t).Mean())),
+        noisy(hw_.ChannelRaw(0, range1, outputs_.DacOutput(t).Mean() + signal_.ch1OffsetVolts)),
         noisy(hw_.ChannelRaw(1, range2, kTestSquare.Mean())),
         noisy(hw_.LoadVoltRaw(tvcc - load * kShuntOhms * 1e-3)),
         noisy(hw_.LoadCurrRaw(currentRange, load)),
@@ -149,6 +149,9 @@ void Inputs::TakeCapture(double seconds) {
         c.input = ch == 0 ? outputs_.DacOutput(seconds) : kTestSquare;
         c.offset = zero;
         c.gain = (MapForward(points, hw_.ChannelRaw(ch, range, step)) - zero) / step;
+        if (ch == 0) {
+            c.offset += c.gain * signal_.ch1OffsetVolts;
+        }
         c.clipLow = -half;
         c.clipHigh = half;
         c.noise = signal_.noiseVolts >= 0.0 ? signal_.noiseVolts : 0.0015 * half;

@@ -60,6 +60,9 @@ double Instrument::Seconds() const {
 }
 
 std::array<std::uint8_t, 12> Instrument::CpuId() const {
+    if (unit_ == 0 && config_.cpuId) {
+        return *config_.cpuId;
+    }
     Rng r(MixBits(config_.seed + 0x9E3779B97F4A7C15ULL * unit_, MacBits(config_.mac)));
     std::array<std::uint8_t, 12> id{};
     for (std::size_t i = 0; i < id.size(); i += 4) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,8 +42,14 @@ struct InstrumentConfig {
     bool replug = false;  // after an upgrade, leave and come back as a new unit
     std::vector<std::uint16_t> exceptionRegisters;  // writes answered with 04
     bool stampCaptures = false;                     // see CaptureEngine::StampOf
-    SignalOptions signal;                           // noise and square edges
-    SteadyClock clock;                              // empty: the real clock
+    SignalOptions signal;                           // noise, square edges, faults
+    // The first unit's CPU id; the units plugged in after it draw theirs
+    // from the seed. Empty: the first's too.
+    std::optional<std::array<std::uint8_t, 12>> cpuId;
+    // The software version a unit reports once an image was written whole;
+    // empty: it keeps kSoftwareVersion.
+    std::optional<std::uint16_t> flashedVersion;
+    SteadyClock clock;  // empty: the real clock
 };
 
 struct InstrumentHooks {

@@ -157,6 +157,9 @@ std::uint8_t Instrument::AfterWrite(std::uint16_t first, int count) {
     std::uint8_t code = 0;
     if (Touches(first, count, kProgramEnd)) {
         code = boot_.Finish();
+        if (code == 0 && config_.flashedVersion) {
+            regs_[kDeviceSoftVer] = *config_.flashedVersion;
+        }
     }
     if (Touches(first, count, kCpuControl)) {
         CpuControl();

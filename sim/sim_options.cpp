@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -123,9 +125,22 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         QStringLiteral("fall-ns"),
         QStringLiteral("90 % to 10 % fall time of the generator's square (default 0: a step)."),
         QStringLiteral("NS"));
-    p.addOptions({udp,    serial,    mac,         ip,   state, luaPort, luaTimeout, erase,
-                  replug, unplug,    unplugAfter, drop, delay, jitter,  chunk,      chunkGap,
-                  seed,   exception, log,         echo, stamp, noise,   rise,       fall});
+    const QCommandLineOption ch1Offset(
+        QStringLiteral("ch1-offset-mv"),
+        QStringLiteral("A faulty unit: CH1 reads MV millivolts above its input."),
+        QStringLiteral("MV"));
+    const QCommandLineOption cpuId(
+        QStringLiteral("cpu-id"),
+        QStringLiteral("The first unit's CPU id, 24 hexadecimal digits (default: from the seed)."),
+        QStringLiteral("HEX"));
+    const QCommandLineOption flashed(
+        QStringLiteral("flashed-version"),
+        QStringLiteral("The software version, 4 hexadecimal digits, a unit reports once an "
+                       "upgrade finished (default: the same as before)."),
+        QStringLiteral("HEX"));
+    p.addOptions({udp,    serial,      mac,   ip,    state,  luaPort, luaTimeout, erase, replug,
+                  unplug, unplugAfter, drop,  delay, jitter, chunk,   chunkGap,   seed,  exception,
+                  log,    echo,        stamp, noise, rise,   fall,    ch1Offset,  cpuId, flashed});
 
     auto error = [](const QString& text) { return ParseResult{ParseResult::Status::Error, text}; };
     if (!p.parse(arguments)) {
@@ -217,7 +232,8 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         double* target;
     } reals[] = {{noise, 10000.0, 1e-3, &o.signal.noiseVolts},
                  {rise, 1e9, 1e-9, &o.signal.squareRise},
-                 {fall, 1e9, 1e-9, &o.signal.squareFall}};
+                 {fall, 1e9, 1e-9, &o.signal.squareFall},
+                 {ch1Offset, 10000.0, 1e-3, &o.signal.ch1OffsetVolts}};
     for (const auto& r : reals) {
         if (!p.isSet(r.option)) {
             continue;
@@ -238,6 +254,26 @@ ParseResult ParseOptions(const QStringList& arguments, SimOptions& o) {
         if (!ok) {
             return error(QStringLiteral("--seed wants a whole number: %1").arg(p.value(seed)));
         }
+    }
+    if (p.isSet(cpuId)) {
+        const QByteArray hex = p.value(cpuId).toLatin1();
+        static const QRegularExpression kHex(QStringLiteral("^[0-9A-Fa-f]{24}$"));
+        if (!kHex.match(p.value(cpuId)).hasMatch()) {
+            return error(
+                QStringLiteral("--cpu-id wants 24 hexadecimal digits: %1").arg(p.value(cpuId)));
+        }
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        std::array<std::uint8_t, 12> id{};
+        std::copy(bytes.begin(), bytes.end(), id.begin());
+        o.cpuId = id;
+    }
+    if (p.isSet(flashed)) {
+        static const QRegularExpression kVersion(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+        if (!kVersion.match(p.value(flashed)).hasMatch()) {
+            return error(QStringLiteral("--flashed-version wants 4 hexadecimal digits: %1")
+                             .arg(p.value(flashed)));
+        }
+        o.flashedVersion = static_cast<std::uint16_t>(p.value(flashed).toUInt(nullptr, 16));
     }
     for (const QString& v : p.values(exception)) {
         bool ok = false;

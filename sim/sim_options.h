@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "analog.h"
@@ -40,6 +41,8 @@ struct SimOptions {
     bool serialEcho = false;
     bool stampCaptures = false;
     SignalOptions signal;
+    std::optional<std::array<std::uint8_t, 12>> cpuId;  // the first unit's
+    std::optional<std::uint16_t> flashedVersion;        // after an upgrade
 };
 
 struct ParseResult {

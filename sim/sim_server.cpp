@@ -102,6 +102,8 @@ bool SimServer::Start(QString& error) {
     config.exceptionRegisters = options_.exceptionRegisters;
     config.stampCaptures = options_.stampCaptures;
     config.signal = options_.signal;
+    config.cpuId = options_.cpuId;
+    config.flashedVersion = options_.flashedVersion;
     InstrumentHooks hooks;
     hooks.runProgram = [this](const QByteArray& code, const Peer& from) {
         return lua_->SubmitProgram(code, from);

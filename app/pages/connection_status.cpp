@@ -34,16 +34,16 @@ void ConnectionStatus::AnsweringAgain() {
 }
 
 void ConnectionStatus::Show() {
-    QString text = QStringLiteral("联机状态：");
+    QString text = tr("联机状态：");
     if (portLost_) {
-        text += QStringLiteral("串口已断开");
+        text = tr("联机状态：串口已断开");
+    } else if (timeouts_ > 0 && sinceAnswerMs_ >= 0) {
+        const std::int64_t ms = sinceAnswerMs_ + sinceReport_.elapsed();
+        text = tr("联机状态：仪器无应答（连续%1次超时，距上次应答%2秒）")
+                   .arg(timeouts_)
+                   .arg(ms / 1000);
     } else if (timeouts_ > 0) {
-        text += QStringLiteral("仪器无应答（连续%1次超时").arg(timeouts_);
-        if (sinceAnswerMs_ >= 0) {
-            const std::int64_t ms = sinceAnswerMs_ + sinceReport_.elapsed();
-            text += QStringLiteral("，距上次应答%1秒").arg(ms / 1000);
-        }
-        text += QStringLiteral("）");
+        text = tr("联机状态：仪器无应答（连续%1次超时）").arg(timeouts_);
     }
     label_.setText(text);
 }
@@ -58,6 +58,6 @@ void ConnectionStatus::Report(const vantrel::LinkReport& report) {
         [this](const vantrel::report::AnsweringAgain&) { AnsweringAgain(); },
         // On the tool tip: the line itself says only what is wrong.
         [this](const vantrel::report::CaptureRate& r) {
-            label_.setToolTip(QStringLiteral("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
+            label_.setToolTip(tr("采集速率：%1 帧/秒").arg(r.perSecond, 0, 'f', 1));
         });
 }

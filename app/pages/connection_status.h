@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -14,6 +15,8 @@
 class QLabel;
 
 class ConnectionStatus final : public vantrel::LinkEvents {
+    Q_DECLARE_TR_FUNCTIONS(ConnectionStatus)
+
   public:
     explicit ConnectionStatus(QLabel& label);
 

@@ -32,11 +32,13 @@ struct SaveKind {
     const char* filter;
 };
 constexpr SaveKind kSaveKinds[] = {
-    {"csv", "采集文件 (*.csv)"}, {"png", "PNG图片 (*.png)"},      {"pdf", "PDF文件 (*.pdf)"},
-    {"svg", "SVG图片 (*.svg)"},  {"json", "测量与仪表 (*.json)"},
+    {"csv", QT_TRANSLATE_NOOP("FileMenu", "采集文件 (*.csv)")},
+    {"png", QT_TRANSLATE_NOOP("FileMenu", "PNG图片 (*.png)")},
+    {"pdf", QT_TRANSLATE_NOOP("FileMenu", "PDF文件 (*.pdf)")},
+    {"svg", QT_TRANSLATE_NOOP("FileMenu", "SVG图片 (*.svg)")},
+    {"json", QT_TRANSLATE_NOOP("FileMenu", "测量与仪表 (*.json)")},
 };
-const char* const kOpenFilter = "采集文件 (*.csv)";
-const char* const kGeneratorOn = "输出已打开";
+const char* const kOpenFilter = QT_TRANSLATE_NOOP("FileMenu", "采集文件 (*.csv)");
 
 }  // namespace
 
@@ -48,7 +50,7 @@ FileMenu::FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope)
     saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters;
     for (const SaveKind& k : kSaveKinds) {
-        filters << QString::fromUtf8(k.filter);
+        filters << tr(k.filter);
     }
     saveDialog_->setNameFilters(filters);
     // The window's one open dialog, shared with the Lua and upgrade pages.
@@ -98,7 +100,7 @@ void FileMenu::Save() {
 
 void FileMenu::Open() {
     openDialog_->setFileMode(QFileDialog::ExistingFile);
-    openDialog_->setNameFilter(QString::fromUtf8(kOpenFilter));
+    openDialog_->setNameFilter(tr(kOpenFilter));
     if (!folder_.isEmpty()) {
         openDialog_->setDirectory(folder_);
     }
@@ -117,26 +119,25 @@ bool FileMenu::SaveTo(const QString& path) {
         const bool saved =
             suffix == QLatin1String("png") ? ui.Chart1->savePng(path) : ui.Chart1->savePdf(path);
         if (!saved) {
-            Refuse(QStringLiteral("无法保存图片：%1").arg(path));
+            Refuse(tr("无法保存图片：%1").arg(path));
         }
         return saved;
     }
     if (suffix == QLatin1String("svg")) {
         if (!SaveSvg(path, error)) {
-            Refuse(QStringLiteral("无法保存图片 %1：%2").arg(path, error));
+            Refuse(tr("无法保存图片 %1：%2").arg(path, error));
             return false;
         }
         return true;
     }
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("json")) {
-        Refuse(QStringLiteral("无法保存为“.%1”：可保存为 .csv、.png、.pdf、.svg 或 .json")
-                   .arg(suffix));
+        Refuse(tr("无法保存为“.%1”：可保存为 .csv、.png、.pdf、.svg 或 .json").arg(suffix));
         return false;
     }
     std::vector<float> ch1;
     std::vector<float> ch2;
     if (shown_ == Shown::StartPicture || !ChartSamples(ch1, ch2)) {
-        Refuse(QStringLiteral("图上没有采集的波形，没有保存。"));
+        Refuse(tr("图上没有采集的波形，没有保存。"));
         return false;
     }
     const QByteArray bytes =
@@ -145,7 +146,7 @@ bool FileMenu::SaveTo(const QString& path) {
             : capture_file::CaptureReportJson(
                   header_, shown_ == Shown::File ? shownFile_ : QString(), ch1, ch2, meters_);
     if (!WriteFile(path, bytes, error)) {
-        Refuse(QStringLiteral("无法保存 %1：%2").arg(path, error));
+        Refuse(tr("无法保存 %1：%2").arg(path, error));
         return false;
     }
     return true;
@@ -155,7 +156,7 @@ bool FileMenu::OpenFrom(const QString& path) {
     folder_ = QFileInfo(path).absolutePath();
     const capture_file::ReadResult read = capture_file::ReadCaptureFile(path);
     if (!read.capture) {
-        Refuse(QStringLiteral("无法打开 %1：%2").arg(path, read.error));
+        Refuse(tr("无法打开 %1：%2").arg(path, read.error));
         return false;
     }
     const capture_file::Capture& c = *read.capture;
@@ -166,7 +167,7 @@ bool FileMenu::OpenFrom(const QString& path) {
     header_ = c.header;
     shown_ = Shown::File;
     shownFile_ = QFileInfo(path).fileName();
-    fileMark_->setText(QStringLiteral("文件：%1（不是实时波形）").arg(shownFile_));
+    fileMark_->setText(tr("文件：%1（不是实时波形）").arg(shownFile_));
     fileMark_->setVisible(true);
     ui.Chart1->replot(QCustomPlot::rpQueuedReplot);
     return true;
@@ -223,7 +224,9 @@ QString FileMenu::GeneratorText() const {
     if (state == nullptr) {
         return {};
     }
-    if (state->text() != QString::fromUtf8(kGeneratorOn)) {
+    // The page tags the label 1 while the output is on, whatever its
+    // caption's language.
+    if (state->property("Tag").toInt() != 1) {
         return QStringLiteral("off");
     }
     const auto text = [this](const char* name) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "capture_file/capture_file.h"
 #include "pages/page.h"
 #include "readings/live_readings.h"
@@ -24,6 +26,8 @@ struct AppIni;
 }
 
 class FileMenu final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(FileMenu)
+
   public:
     FileMenu(const PageContext<Ui::TForm1>& context, ScopePage& scope);
 

@@ -85,7 +85,7 @@ LuaPage::~LuaPage() = default;
 
 void LuaPage::AddSlotButtons() {
     for (int n = 1; n <= lua::kLuaSlotCount; ++n) {
-        auto* button = new QPushButton(QStringLiteral("执行"), ui.TabSheet3);
+        auto* button = new QPushButton(tr("执行"), ui.TabSheet3);
         button->setObjectName(
             QStringLiteral("Button%1").arg(kSlotButtonNumbers[static_cast<std::size_t>(n - 1)]));
         ui.layout20->addWidget(button, n, kSlotButtonColumn);
@@ -148,7 +148,7 @@ void LuaPage::Download() {
     panel_->MemoLua->setPlainText(lua::LuaFileText(file.bytes));
     FillSlots();
     if (!link_.inbox.QueueLuaDownload(Bytes(file.bytes))) {
-        ShowMessage(QStringLiteral("下载未开始：通信线程没有接受这个任务"));
+        ShowMessage(tr("下载未开始：通信线程没有接受这个任务"));
     }
 }
 
@@ -186,7 +186,7 @@ void LuaPage::SendLuaText(const QString& text) {
         return;
     }
     if (!link_.inbox.SendLuaCommand(Bytes(command.bytes))) {
-        out_.AddLine(QStringLiteral("Lua程序未发送：等待发送的请求过多"));
+        out_.AddLine(tr("Lua程序未发送：等待发送的请求过多"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -31,6 +32,8 @@ struct AppIni;
 }
 
 class LuaPage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(LuaPage)
+
   public:
     explicit LuaPage(const PageContext<Ui::TForm1>& context);
     ~LuaPage() override;

@@ -1,5 +1,7 @@
 #include "pages/message_box.h"
 
+#include <QCoreApplication>
+
 void OpenMessageBox(QWidget& window, QMessageBox::Icon icon, const QString& name,
                     const QString& text) {
     auto* box = new QMessageBox(icon, window.windowTitle(), text, QMessageBox::Ok, &window);
@@ -9,5 +11,6 @@ void OpenMessageBox(QWidget& window, QMessageBox::Icon icon, const QString& name
 }
 
 QString QueueFullMessage(std::uint16_t reg) {
-    return QString::asprintf("寄存器0x%04X未写入: 发送队列已满", unsigned{reg});
+    return QCoreApplication::translate("QueueFullMessage", "寄存器0x%1未写入: 发送队列已满")
+        .arg(QString::asprintf("%04X", unsigned{reg}));
 }

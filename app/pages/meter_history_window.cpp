@@ -34,12 +34,18 @@ QString Column(int meter) {
 }
 
 // What the user reads: the meter panel's captions, with the log's units.
-const char* const kCaptions[reg::kMeterCount] = {"CH1电压 (V)",   "CH2电压 (V)",  "负载电压 (V)",
-                                                 "负载电流 (mA)", "TVCC电压 (V)", "TVCC电流 (mA)",
-                                                 "NTC电阻 (kΩ)",  "NTC温度 (°C)"};
+const char* const kCaptions[reg::kMeterCount] = {
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "CH1电压 (V)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "CH2电压 (V)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "负载电压 (V)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "负载电流 (mA)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "TVCC电压 (V)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "TVCC电流 (mA)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "NTC电阻 (kΩ)"),
+    QT_TRANSLATE_NOOP("MeterHistoryWindow", "NTC温度 (°C)")};
 
 QString Caption(int meter) {
-    return QString::fromUtf8(kCaptions[meter]);
+    return MeterHistoryWindow::tr(kCaptions[meter]);
 }
 
 }  // namespace
@@ -48,15 +54,15 @@ MeterHistoryWindow::MeterHistoryWindow(const PageContext<Ui::TForm1>& context)
     : Page(context), now_([] { return QDateTime::currentDateTimeUtc(); }) {
     auto& main = static_cast<QMainWindow&>(window_);
     // Between "文件" and "帮助".
-    auto* view = new QMenu(QStringLiteral("查看"), main.menuBar());
+    auto* view = new QMenu(tr("查看"), main.menuBar());
     main.menuBar()->insertMenu(ui.N8->menuAction(), view);
     view->setObjectName(QStringLiteral("MenuView"));
-    action_ = view->addAction(QStringLiteral("仪表历史"));
+    action_ = view->addAction(tr("仪表历史"));
     action_->setObjectName(QStringLiteral("ActionMeterHistory"));
 
     historyWindow_ = std::make_unique<QWidget>(&window_, Qt::Window);
     historyWindow_->setObjectName(QStringLiteral("MeterHistoryWindow"));
-    historyWindow_->setWindowTitle(QStringLiteral("仪表历史"));
+    historyWindow_->setWindowTitle(tr("仪表历史"));
     historyWindow_->resize(900, 520);
     auto* layout = new QVBoxLayout(historyWindow_.get());
     chart_ = new QCustomPlot(historyWindow_.get());
@@ -93,7 +99,7 @@ MeterHistoryWindow::MeterHistoryWindow(const PageContext<Ui::TForm1>& context)
         row->addWidget(box);
     }
     row->addStretch();
-    auto* exportButton = new QPushButton(QStringLiteral("导出CSV"), historyWindow_.get());
+    auto* exportButton = new QPushButton(tr("导出CSV"), historyWindow_.get());
     exportButton->setObjectName(QStringLiteral("ButtonHistoryExport"));
     QObject::connect(exportButton, &QPushButton::clicked, chart_, [this] { Export(); });
     row->addWidget(exportButton);
@@ -104,7 +110,7 @@ MeterHistoryWindow::MeterHistoryWindow(const PageContext<Ui::TForm1>& context)
     dialog_->setOption(QFileDialog::DontUseNativeDialog);
     dialog_->setAcceptMode(QFileDialog::AcceptSave);
     dialog_->setDefaultSuffix(QStringLiteral("csv"));
-    dialog_->setNameFilter(QStringLiteral("仪表记录 (*.csv)"));
+    dialog_->setNameFilter(tr("仪表记录 (*.csv)"));
 
     timer_ = new QTimer(historyWindow_.get());
     timer_->setInterval(kRedrawMs);
@@ -132,7 +138,7 @@ bool MeterHistoryWindow::ExportTo(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
         OpenMessageBox(*historyWindow_, QMessageBox::Warning, QStringLiteral("HistoryMessageBox"),
-                       QStringLiteral("无法保存 %1：%2").arg(path, file.errorString()));
+                       tr("无法保存 %1：%2").arg(path, file.errorString()));
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include "pages/page.h"
@@ -28,6 +29,8 @@ struct AppIni;
 }
 
 class MeterHistoryWindow final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(MeterHistoryWindow)
+
   public:
     explicit MeterHistoryWindow(const PageContext<Ui::TForm1>& context);
     ~MeterHistoryWindow() override;

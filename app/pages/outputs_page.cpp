@@ -197,7 +197,7 @@ void OutputsPage::SetClock() {
         ShowError(QueueFullMessage(reg::kClock));
         return;
     }
-    luaOut_.AddLine(QStringLiteral("同步时钟"));
+    luaOut_.AddLine(tr("同步时钟"));
 }
 
 void OutputsPage::ShowError(const QString& text) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include "outputs/generator_block.h"
@@ -26,6 +27,8 @@ struct OutputWrite;
 }
 
 class OutputsPage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(OutputsPage)
+
   public:
     // `luaOut` is MemoLuaOut, where the clock write is reported.
     OutputsPage(const PageContext<Ui::TForm1>& context, LuaOutBox& luaOut);

@@ -37,7 +37,7 @@ QString Duration(std::chrono::milliseconds ms) {
 RecordPanel::RecordPanel(const PageContext<Ui::TForm1>& context, const ScopePage& scope,
                          LogBox& log)
     : Page(context), scope_(scope), log_(log) {
-    button_ = new QPushButton(QStringLiteral("开始记录"), &window_);
+    button_ = new QPushButton(tr("开始记录"), &window_);
     button_->setObjectName(QStringLiteral("ButtonRecord"));
     status_ = new QLabel(&window_);
     status_->setObjectName(QStringLiteral("LabelRecord"));
@@ -48,7 +48,7 @@ RecordPanel::RecordPanel(const PageContext<Ui::TForm1>& context, const ScopePage
     ui.layout3->addWidget(button_);
     ui.StatusBar1->addWidget(status_, 1);
 
-    folderDialog_ = new QFileDialog(&window_, QStringLiteral("选择记录文件夹"));
+    folderDialog_ = new QFileDialog(&window_, tr("选择记录文件夹"));
     folderDialog_->setObjectName(QStringLiteral("RecordFolderDialog"));
     folderDialog_->setFileMode(QFileDialog::Directory);
     folderDialog_->setOption(QFileDialog::ShowDirsOnly);
@@ -87,7 +87,7 @@ bool RecordPanel::Start(const QString& folder) {
         ShowStatus();
         return false;
     }
-    button_->setText(QStringLiteral("停止记录"));
+    button_->setText(tr("停止记录"));
     tick_.start();
     ShowStatus();
     return true;
@@ -105,21 +105,19 @@ void RecordPanel::ShowStatus() {
         return;
     }
     const recording::RecordStats s = recorder_->Stats();
-    const QString files = QStringLiteral("%1 个波形文件, %2 个表计日志, %3, %4")
+    const QString files = tr("%1 个波形文件, %2 个表计日志, %3, %4")
                               .arg(s.captureFiles)
                               .arg(s.logFiles)
                               .arg(Size(s.bytes), Duration(s.elapsed));
     QString text;
     if (recorder_->Recording()) {
-        text = s.freeBytes >= 0
-                   ? QStringLiteral("记录中: %1, 剩余 %2").arg(files, Size(s.freeBytes))
-                   : QStringLiteral("记录中: %1").arg(files);
+        text = s.freeBytes >= 0 ? tr("记录中: %1, 剩余 %2").arg(files, Size(s.freeBytes))
+                                : tr("记录中: %1").arg(files);
     } else {
         tick_.stop();
-        button_->setText(QStringLiteral("开始记录"));
+        button_->setText(tr("开始记录"));
         const QString& why = recorder_->StopMessage();
-        text = why.isEmpty() ? QStringLiteral("记录已结束: %1").arg(files)
-                             : QStringLiteral("记录已停止 — %1").arg(why);
+        text = why.isEmpty() ? tr("记录已结束: %1").arg(files) : tr("记录已停止 — %1").arg(why);
         if (!why.isEmpty() && !toldStop_) {
             toldStop_ = true;
             log_.Add(why);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "pages/page.h"
@@ -22,6 +23,8 @@ class TForm1;
 }
 
 class RecordPanel final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(RecordPanel)
+
   public:
     // `scope` gives the capture settings written into each capture file.
     RecordPanel(const PageContext<Ui::TForm1>& context, const ScopePage& scope, LogBox& log);

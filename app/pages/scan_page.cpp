@@ -29,18 +29,18 @@ ScanPage::~ScanPage() = default;
 
 void ScanPage::StartScan() {
     if (ui.CheckBoxAutoReadWave->isChecked()) {
-        log_.Add(QStringLiteral("请关闭自动刷新波形再开始扫描"));
+        log_.Add(tr("请关闭自动刷新波形再开始扫描"));
         return;
     }
     if (ui.ComboBoxCommPort->currentIndex() == vantrel::kUsbInterface) {
-        log_.Add(QStringLiteral("通信接口选择以太网或WiFi再开始扫描"));
+        log_.Add(tr("通信接口选择以太网或WiFi再开始扫描"));
         return;
     }
     devices_.clear();
     panel_->ListBox1->clear();
     ClearDetails();
     link_.inbox.QueueScan();
-    log_.Add(QStringLiteral("开始自动搜索Vantrel..."));
+    log_.Add(tr("开始自动搜索Vantrel..."));
 }
 
 void ScanPage::ClearDevices() {
@@ -91,7 +91,7 @@ void ScanPage::DeviceFound(const discovery::DeviceRecord& record, int) {
     const QString line =
         discovery::ScanTimePrefix(QTime::currentTime()) + discovery::ScanListLine(record);
     panel_->ListBox1->addItem(line);
-    const QString result = QStringLiteral("已扫描到: %1").arg(devices_.size());
+    const QString result = tr("已扫描到: %1").arg(devices_.size());
     panel_->LabelResult->setText(result);
     log_.Add(line);
     log_.Add(result);
@@ -116,7 +116,7 @@ void ScanPage::WriteNetworkParams() {
     }
     if (!link_.inbox.BroadcastWriteRegisters(built.write->mac, vantrel::reg::kNetworkParams,
                                              built.write->words)) {
-        ShowMessage(QStringLiteral("发送队列已满，IP参数未发送"));
+        ShowMessage(tr("发送队列已满，IP参数未发送"));
         return;
     }
     panel_->LabelResult->setText(QStringLiteral("---"));

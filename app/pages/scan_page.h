@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "discovery/device_record.h"
 #include "pages/page.h"
 
@@ -20,6 +22,8 @@ class ScanPageForm;
 }  // namespace Ui
 
 class ScanPage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(ScanPage)
+
   public:
     // `log` is Memo1 of this page. The panel goes into the group box.
     ScanPage(const PageContext<Ui::TForm1>& context, LogBox& log);

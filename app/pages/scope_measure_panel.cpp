@@ -16,10 +16,13 @@ namespace scope = vantrel::scope;
 namespace {
 
 constexpr int kBetweenRow = static_cast<int>(scope::kMeasurementCount);
-const QStringList kColumns = {QStringLiteral("测量"), QStringLiteral("当前"),
-                              QStringLiteral("平均"), QStringLiteral("最小"),
-                              QStringLiteral("最大"), QStringLiteral("标准差"),
-                              QStringLiteral("次数")};
+const char* const kColumns[] = {QT_TRANSLATE_NOOP("ScopeMeasurePanel", "测量"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "当前"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "平均"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "最小"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "最大"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "标准差"),
+                                QT_TRANSLATE_NOOP("ScopeMeasurePanel", "次数")};
 
 QString Text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -42,7 +45,7 @@ QTableWidget* PickTable() {
             r < kBetweenRow ? scope::kMeasurementInfo[static_cast<std::size_t>(r)]
                             : scope::kBetweenInfo[static_cast<std::size_t>(r - kBetweenRow)];
         for (int c = 0; c < (r < kBetweenRow ? 2 : 1); ++c) {
-            auto* item = new QTableWidgetItem(c == 0 ? Text(info.caption) : QString());
+            auto* item = new QTableWidgetItem(c == 0 ? scope::Caption(info) : QString());
             item->setData(Qt::UserRole, Text(info.jsonName));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
@@ -127,15 +130,19 @@ ScopeMeasurePanel::ScopeMeasurePanel(QWidget& parent) {
     row->addWidget(picks_);
     QObject::connect(picks_, &QTableWidget::itemChanged, [this] { Refresh(); });
     auto* right = new QVBoxLayout;
-    table_ = new QTableWidget(0, static_cast<int>(kColumns.size()));
+    table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)));
     table_->setObjectName(QStringLiteral("TableMeasureStats"));
-    table_->setHorizontalHeaderLabels(kColumns);
+    QStringList columns;
+    for (const char* c : kColumns) {
+        columns << tr(c);
+    }
+    table_->setHorizontalHeaderLabels(columns);
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(table_);
-    reset_ = new QPushButton(QStringLiteral("复位统计"));
+    reset_ = new QPushButton(tr("复位统计"));
     reset_->setObjectName(QStringLiteral("ButtonResetStats"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -190,11 +197,12 @@ void ScopeMeasurePanel::Refresh() {
             }
             if (r < kBetweenRow) {
                 const auto m = static_cast<scope::Measurement>(r);
-                rows.push_back({prefix + Text(scope::Info(m).caption), stats_.Row(channel, m),
+                rows.push_back({prefix + scope::Caption(scope::Info(m)), stats_.Row(channel, m),
                                 scope::Info(m).unit});
             } else {
                 const auto m = static_cast<scope::BetweenMeasurement>(r - kBetweenRow);
-                rows.push_back({Text(scope::Info(m).caption), stats_.Row(m), scope::Info(m).unit});
+                rows.push_back(
+                    {scope::Caption(scope::Info(m)), stats_.Row(m), scope::Info(m).unit});
             }
         }
     }
@@ -212,7 +220,7 @@ void ScopeMeasurePanel::Refresh() {
         if (s.current.Measured()) {
             cells << FormatMeasured(*s.current.value, row.unit);
         } else {
-            cells << QStringLiteral("— ") + Text(scope::ReasonText(s.current.reason));
+            cells << QStringLiteral("— ") + scope::ReasonText(s.current.reason);
         }
         if (s.count > 0) {
             cells << FormatMeasured(s.mean, row.unit) << FormatMeasured(s.min, row.unit)

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "scope/measure_statistics.h"
@@ -15,6 +16,8 @@ class QTableWidget;
 class QWidget;
 
 class ScopeMeasurePanel {
+    Q_DECLARE_TR_FUNCTIONS(ScopeMeasurePanel)
+
   public:
     // Builds the panel's controls inside `parent`.
     explicit ScopeMeasurePanel(QWidget& parent);

@@ -22,7 +22,7 @@ using chart_style::kCh2Colour;
 QString Figure(const char* name, const scope::SpectralValue& v, const char* unit) {
     const QString value =
         v.value ? FormatMeasured(*v.value, unit) : QStringLiteral("— ") + v.reason;
-    return QString::fromUtf8(name) + QLatin1Char(' ') + value;
+    return ScopeSpectrumView::tr(name) + QLatin1Char(' ') + value;
 }
 
 QString Decibels(const char* name, const scope::SpectralValue& v, const char* unit) {
@@ -35,9 +35,12 @@ QString Decibels(const char* name, const scope::SpectralValue& v, const char* un
 
 QString SpectrumFiguresText(const scope::SpectralMeasurements& m) {
     return QStringList{
-        Figure("基波", m.fundamentalHz, "Hz"), Figure("", m.fundamentalVrms, "Vrms").trimmed(),
-        Figure("THD", m.thdPercent, "%"),      Decibels("SNR", m.snrDb, "dB"),
-        Decibels("SINAD", m.sinadDb, "dB"),    Decibels("SFDR", m.sfdrDb, "dB"),
+        Figure(QT_TRANSLATE_NOOP("ScopeSpectrumView", "基波"), m.fundamentalHz, "Hz"),
+        Figure("", m.fundamentalVrms, "Vrms").trimmed(),
+        Figure("THD", m.thdPercent, "%"),
+        Decibels("SNR", m.snrDb, "dB"),
+        Decibels("SINAD", m.sinadDb, "dB"),
+        Decibels("SFDR", m.sfdrDb, "dB"),
         Decibels("ENOB", m.enobBits, "bit")}
         .join(QStringLiteral("  "));
 }
@@ -47,11 +50,11 @@ ScopeSpectrumView::ScopeSpectrumView(QWidget& parent) {
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("窗函数：")));
+    controls->addWidget(new QLabel(tr("窗函数：")));
     window_ = new QComboBox;
     window_->setObjectName(QStringLiteral("ComboBoxFftWindow"));
     for (const scope::SpectrumWindowInfo& w : scope::kSpectrumWindows) {
-        window_->addItem(QString::fromUtf8(w.caption));
+        window_->addItem(scope::Caption(w));
     }
     window_->setCurrentIndex(static_cast<int>(scope::SpectrumWindow::Hann));
     controls->addWidget(window_);
@@ -59,7 +62,7 @@ ScopeSpectrumView::ScopeSpectrumView(QWidget& parent) {
     unit_->setObjectName(QStringLiteral("ComboBoxFftUnit"));
     unit_->addItems({QStringLiteral("dBV"), QStringLiteral("V")});
     controls->addWidget(unit_);
-    logAxis_ = new QCheckBox(QStringLiteral("对数频率"));
+    logAxis_ = new QCheckBox(tr("对数频率"));
     logAxis_->setObjectName(QStringLiteral("CheckBoxFftLog"));
     controls->addWidget(logAxis_);
     controls->addStretch();

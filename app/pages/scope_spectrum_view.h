@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include <QCoreApplication>
 #include <QVector>
 
 #include "scope/spectrum.h"
@@ -17,6 +18,8 @@ class QLabel;
 class QWidget;
 
 class ScopeSpectrumView {
+    Q_DECLARE_TR_FUNCTIONS(ScopeSpectrumView)
+
   public:
     explicit ScopeSpectrumView(QWidget& parent);
 

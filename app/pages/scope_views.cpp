@@ -34,22 +34,22 @@ ScopeViews::ScopeViews(Ui::TForm1& form, QButtonGroup& ch1Gain, QButtonGroup& ch
     tabs_->setDocumentMode(true);
     // The layout hands back the chart's old item, which is ours to delete.
     delete ui.layout2->replaceWidget(ui.Chart1, tabs_);
-    tabs_->addTab(ui.Chart1, QStringLiteral("波形"));
-    spectrumTab_ = NewTab(tabs_, "TabSpectrum", QStringLiteral("频谱"));
+    tabs_->addTab(ui.Chart1, tr("波形"));
+    spectrumTab_ = NewTab(tabs_, "TabSpectrum", tr("频谱"));
     spectrum_ = std::make_unique<ScopeSpectrumView>(*spectrumTab_);
     xyTab_ = NewTab(tabs_, "TabXY", QStringLiteral("XY"));
     xy_ = std::make_unique<ScopeXyView>(*xyTab_);
-    QWidget* measureTab = NewTab(tabs_, "TabMeasure", QStringLiteral("测量"));
+    QWidget* measureTab = NewTab(tabs_, "TabMeasure", tr("测量"));
     measure_ = std::make_unique<ScopeMeasurePanel>(*measureTab);
     QObject::connect(tabs_, &QTabWidget::currentChanged, [this] { measure_->Refresh(); });
 
-    auto* persist = new QCheckBox(QStringLiteral("余辉"));
+    auto* persist = new QCheckBox(tr("余辉"));
     persist->setObjectName(QStringLiteral("CheckBoxPersistence"));
     auto* depth = new QSpinBox;
     depth->setObjectName(QStringLiteral("SpinPersistence"));
     depth->setRange(2, kPersistenceMost);
     depth->setValue(kPersistenceDefault);
-    depth->setToolTip(QStringLiteral("余辉保留的采集次数"));
+    depth->setToolTip(tr("余辉保留的采集次数"));
     ui.layout3->addWidget(persist);
     ui.layout3->addWidget(depth);
     persistence_ = std::make_unique<ScopePersistence>(*ui.Chart1, *persist, *depth);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include <QCoreApplication>
+
 class QButtonGroup;
 class QTabWidget;
 class QWidget;
@@ -24,6 +26,8 @@ struct AppIni;
 }
 
 class ScopeViews {
+    Q_DECLARE_TR_FUNCTIONS(ScopeViews)
+
   public:
     ScopeViews(Ui::TForm1& ui, QButtonGroup& ch1Gain, QButtonGroup& ch2Gain);
     ~ScopeViews();

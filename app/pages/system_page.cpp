@@ -83,7 +83,7 @@ void SystemPage::LookedUp(const QString& text, const QHostInfo& info) {
     if (host.Ok()) {
         resolved_ = host.address;
     } else {
-        log_.Add(QStringLiteral("无法解析主机名: ") + text.trimmed());
+        log_.Add(tr("无法解析主机名: %1").arg(text.trimmed()));
     }
     // Either way the link stops waiting: with no address its sends fail
     // and say so.
@@ -135,7 +135,7 @@ void SystemPage::SerialStateChanged(const vantrel::SerialStatus& status) {
 void SystemPage::UpdateLabelPort() {
     if (serialStatus_.lost) {
         // Until the link has it open again.
-        ui.LabelPort->setText(QStringLiteral("串口已断开"));
+        ui.LabelPort->setText(tr("串口已断开"));
         return;
     }
     const bool open = serialStatus_.open;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QObject>
 
@@ -21,6 +22,8 @@ struct AppIni;
 }
 
 class SystemPage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(SystemPage)
+
   public:
     // `log` is Memo1 of this page; `publish` hands the link settings of all
     // pages to the link, for a change that comes later than its control's

@@ -12,14 +12,6 @@
 
 namespace upgrade = vantrel::upgrade;
 
-namespace {
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
 UpgradePage::UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log)
     : Page(context), log_(log), controls_(std::make_unique<Ui::UpgradePageForm>()) {
     auto* panel = new QWidget(ui.GroupBoxUpgrade);
@@ -53,9 +45,8 @@ void UpgradePage::LoadFile(const QString& path) {
     const upgrade::LoadResult result = file_.Load(path);
     if (result == upgrade::LoadResult::Loaded) {
         // The dialog is shared with the Lua page: say which file is the image.
-        log_.Add(QStringLiteral("已打开固件文件：%1，%2字节")
-                     .arg(file_.Image().fileName)
-                     .arg(file_.Image().Size()));
+        log_.Add(
+            tr("已打开固件文件：%1，%2字节").arg(file_.Image().fileName).arg(file_.Image().Size()));
         return;
     }
     const QString message = upgrade::LoadMessage(result);
@@ -67,7 +58,7 @@ void UpgradePage::LoadFile(const QString& path) {
 
 void UpgradePage::EnterBoot() {
     if (!UsbSelected()) {
-        log_.Add(Text("升级固件，需要选择USB通信接口"));
+        log_.Add(tr("升级固件，需要选择USB通信接口"));
         return;
     }
     link_.inbox.QueueWriteRegister(vantrel::reg::kCpuControl, vantrel::reg::kCpuEnterBoot);
@@ -75,11 +66,11 @@ void UpgradePage::EnterBoot() {
 
 void UpgradePage::StartDownload() {
     if (!UsbSelected()) {
-        log_.Add(Text("升级固件，需要选择USB通信接口"));
+        log_.Add(tr("升级固件，需要选择USB通信接口"));
         return;
     }
     if (!portOpen_) {
-        controls_->LabelUpgrade->setText(Text("请打开串口"));
+        controls_->LabelUpgrade->setText(tr("请打开串口"));
         return;
     }
     // The link takes its own copy: a file opened meanwhile does not change
@@ -90,7 +81,7 @@ void UpgradePage::StartDownload() {
 
 void UpgradePage::StopUpgrade() {
     link_.upgrade.Stop();
-    log_.Add(Text("升级已终止"));
+    log_.Add(tr("升级已终止"));
 }
 
 void UpgradePage::ResetCpu() {

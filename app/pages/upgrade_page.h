@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+
 #include "pages/page.h"
 #include "upgrade/firmware_image.h"
 
@@ -19,6 +21,8 @@ class UpgradePageForm;
 }  // namespace Ui
 
 class UpgradePage final : public Page<Ui::TForm1> {
+    Q_DECLARE_TR_FUNCTIONS(UpgradePage)
+
   public:
     // `log` is Memo1 of this page.
     UpgradePage(const PageContext<Ui::TForm1>& context, LogBox& log);

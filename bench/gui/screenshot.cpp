@@ -2,13 +2,15 @@
 // virtual instrument over loopback UDP, automatic refresh on, the main window
 // at its start size, one picture per page and per view beside the chart
 // (measurements, spectrum, XY), the meter history, a saved capture opened
-// again, and the calibration window.
+// again, and the calibration window; with "en", the oscilloscope page alone
+// in English.
 //
-//   gui_screenshot OUT_DIR [PORT]
+//   gui_screenshot OUT_DIR [PORT [en]]
 //
 // Run it under a real X server (xvfb-run) so that the fonts and the window
 // frame are those a user sees.
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -31,6 +33,7 @@
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
+#include "language.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ void ChooseInDialog(QWidget& window, const char* slot, const char* dialog, const
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_screenshot OUT_DIR [PORT]\n");
+        std::fprintf(stderr, "usage: gui_screenshot OUT_DIR [PORT [en]]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -71,6 +74,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QString port = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("31990");
+    // In English only the oscilloscope page, as screenshot-scope-en.png.
+    const bool english = argc > 3 && qstrcmp(argv[3], "en") == 0;
+    if (english && !InstallTranslations(Language::kEnglish)) {
+        std::fprintf(stderr, "no English translation found\n");
+        return 1;
+    }
 
     QProcess sim;
     sim.setProgram(QStringLiteral(VANTREL_SIM_PATH));
@@ -123,16 +132,20 @@ int main(int argc, char* argv[]) {
         // File names by page, in the order of the tabs.
         const char* const pages[] = {"scope", "logic", "lua", "system"};
         auto* tabs = form1.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-        for (int i = 0; status == 0 && i < tabs->count() && i < int(std::size(pages)); ++i) {
+        const int shown = english ? 1 : std::min(tabs->count(), int(std::size(pages)));
+        for (int i = 0; status == 0 && i < shown; ++i) {
             tabs->setCurrentIndex(i);
             runFor(300);
-            status = Save(
-                form1,
-                out.filePath(QStringLiteral("screenshot-%1.png").arg(QLatin1String(pages[i]))));
+            status =
+                Save(form1, out.filePath(QStringLiteral("screenshot-%1%2.png")
+                                             .arg(QLatin1String(pages[i]),
+                                                  english ? QStringLiteral("-en") : QString())));
         }
+        // The rest is taken in Chinese only.
+        const bool rest = !english;
         // The views beside the chart, over captures of 16K samples at
         // "100K": 163 periods of the sine, enough for a fine spectrum.
-        if (status == 0) {
+        if (status == 0 && rest) {
             tabs->setCurrentIndex(0);
             form1.findChild<QComboBox*>(QStringLiteral("ComboBoxSampleSize"))->setCurrentIndex(4);
             auto* rate = form1.findChild<QComboBox*>(QStringLiteral("ComboBoxFreq"));
@@ -144,7 +157,7 @@ int main(int argc, char* argv[]) {
             {"TabMeasure", "measure"}, {"TabSpectrum", "spectrum"}, {"TabXY", "xy"}};
         auto* chartViews = form1.findChild<QTabWidget*>(QStringLiteral("ChartViews"));
         for (const auto& view : views) {
-            if (status != 0) {
+            if (status != 0 || !rest) {
                 break;
             }
             chartViews->setCurrentWidget(form1.findChild<QWidget*>(QLatin1String(view[0])));
@@ -155,7 +168,7 @@ int main(int argc, char* argv[]) {
         }
         // The meter history of the run so far, then the capture on the chart
         // saved and opened again ("文件→保存", "文件→打开").
-        if (status == 0) {
+        if (status == 0 && rest) {
             chartViews->setCurrentIndex(0);
             runFor(3000);
             form1.findChild<QAction*>(QStringLiteral("ActionMeterHistory"))->trigger();
@@ -164,14 +177,14 @@ int main(int argc, char* argv[]) {
             status = Save(*history, out.filePath(QStringLiteral("screenshot-meter-history.png")));
             history->close();
         }
-        if (status == 0) {
+        if (status == 0 && rest) {
             const QString capture = dir.filePath(QStringLiteral("capture.csv"));
             ChooseInDialog(form1, "N3Click", "SaveDialog1", capture);
             ChooseInDialog(form1, "N2Click", "OpenDialog1", capture);
             runFor(500);
             status = Save(form1, out.filePath(QStringLiteral("screenshot-reopened.png")));
         }
-        if (status == 0) {
+        if (status == 0 && rest) {
             form1.findChild<QPushButton*>(QStringLiteral("Button20"))->click();
             runFor(300);
             status = Save(formCalib, out.filePath(QStringLiteral("screenshot-calib.png")));

@@ -1,5 +1,7 @@
 #include "calib/calib_log.h"
 
+#include <QCoreApplication>
+
 #include "registers/register_map.h"
 
 namespace vantrel::calib {
@@ -9,11 +11,13 @@ std::optional<QString> WriteAckLine(std::uint8_t function, std::uint16_t reg, st
         return std::nullopt;
     }
     if (function == reg::kFnWriteSingle) {
-        return QString::asprintf("写入成功. 06H指令, 寄存器0x%04X = 0x%04X", unsigned{reg},
-                                 unsigned{value});
+        return QCoreApplication::translate("Calib", "写入成功. 06H指令, 寄存器0x%1 = 0x%2")
+            .arg(QString::asprintf("%04X", unsigned{reg}),
+                 QString::asprintf("%04X", unsigned{value}));
     }
     if (function == reg::kFnWriteMultiple) {
-        return QString::asprintf("写入成功. 10H指令, 寄存器0x%04X", unsigned{reg});
+        return QCoreApplication::translate("Calib", "写入成功. 10H指令, 寄存器0x%1")
+            .arg(QString::asprintf("%04X", unsigned{reg}));
     }
     return std::nullopt;
 }
@@ -21,7 +25,8 @@ std::optional<QString> WriteAckLine(std::uint8_t function, std::uint16_t reg, st
 std::optional<QString> ExceptionLine(std::uint8_t function) {
     if (function == reg::kFnReadHoldingError || function == reg::kFnWriteSingleError ||
         function == reg::kFnWriteMultipleError) {
-        return QString::asprintf("执行异常 0x%X", unsigned{function});
+        return QCoreApplication::translate("Calib", "执行异常 0x%1")
+            .arg(QString::asprintf("%X", unsigned{function}));
     }
     return std::nullopt;
 }

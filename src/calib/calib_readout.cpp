@@ -1,5 +1,7 @@
 #include "calib/calib_readout.h"
 
+#include <QCoreApplication>
+
 namespace vantrel::calib {
 namespace {
 
@@ -26,8 +28,9 @@ QString More() {
 QStringList CalibReadout(const CalibBlock& b) {
     QStringList lines;
     lines << QStringLiteral("-----------------------------------")
-          << QStringLiteral("读校准参数成功")
-          << QStringLiteral("                x1(adc)      y1(模拟量)   x2(adc)      y2(模拟量)");
+          << QCoreApplication::translate("Calib", "读校准参数成功")
+          << QCoreApplication::translate(
+                 "Calib", "                x1(adc)      y1(模拟量)   x2(adc)      y2(模拟量)");
     for (int r = 0; r < 8; ++r) {
         lines << Points(QString::asprintf("CH1_R%d    = ", r + 1), b.ch1[r]);
     }

@@ -1,5 +1,7 @@
 #include "calib/calib_table.h"
 
+#include <QCoreApplication>
+
 #include "calib/calib_readout.h"
 #include "calib/input_points.h"
 #include "calib/output_points.h"
@@ -77,7 +79,7 @@ CalibAction CalibTableCopy::Accept(const CalibBlock& block) {
     a.log = CalibReadout(block_);
     if (copyWaiting_ && !passOneRead_) {
         copyWaiting_ = false;
-        a.log << QStringLiteral("复制X1档位的校准参数到其他档位");
+        a.log << QCoreApplication::translate("Calib", "复制X1档位的校准参数到其他档位");
         block_ = WithRangesFromRangeOne(block_);
         a.write = ChannelRangesWrite(block_);
     }
@@ -105,7 +107,7 @@ ReadEnd CalibTableCopy::ReadEnded() {
         return {{}, true};
     }
     copyWaiting_ = false;
-    return {{QStringLiteral("未读到校准参数, 没有复制到其他量程")}, false};
+    return {{QCoreApplication::translate("Calib", "未读到校准参数, 没有复制到其他量程")}, false};
 }
 
 RegisterWrite CommandWrite(const CommandButton& button) {

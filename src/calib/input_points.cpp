@@ -1,5 +1,7 @@
 #include "calib/input_points.h"
 
+#include <QCoreApplication>
+
 #include "frame/modbus_frame.h"
 #include "text/number_text.h"
 
@@ -23,7 +25,7 @@ CalibAction PressInputPoint(const InputPoint& point, const readings::AdcValues& 
         return Refused(y.error);
     }
     CalibAction a;
-    a.log << QString::fromUtf8(point.logLabel) +
+    a.log << QCoreApplication::translate("Calib", point.logLabel) +
                  QString::asprintf(": x%d=%0.3f, y%d=%0.3f", point.point, static_cast<double>(x),
                                    point.point, static_cast<double>(*y.value));
     const auto xw = frame::FloatToWords(x);

@@ -3,19 +3,21 @@
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "frame/modbus_frame.h"
 #include "text/number_text.h"
 
 namespace vantrel::calib {
 namespace {
 
-QString OutOfRange(const OutputCalib& output, const QString& what, const QString& text, int low,
-                   int high, const char* action) {
-    return QStringLiteral("%1 %2 = %3 超出16位范围 (%4..%5)，%6")
-        .arg(QString::fromUtf8(output.name), what, text.trimmed())
+// `message` names the output, the point, its text and the range, in this order.
+QString OutOfRange(const char* message, const OutputCalib& output, const QString& what,
+                   const QString& text, int low, int high) {
+    return QCoreApplication::translate("Calib", message)
+        .arg(QCoreApplication::translate("Calib", output.name), what, text.trimmed())
         .arg(low)
-        .arg(high)
-        .arg(QString::fromUtf8(action));
+        .arg(high);
 }
 
 }  // namespace
@@ -48,8 +50,9 @@ CalibAction PressSetButton(const OutputCalib& output, const OutputPoint& point,
     }
     constexpr int kHigh = std::numeric_limits<std::uint16_t>::max();
     if (*x.value < 0 || *x.value > kHigh) {
-        return Refused(
-            OutOfRange(output, QString::fromUtf8(point.caption), xText, 0, kHigh, "未发送"));
+        return Refused(OutOfRange(
+            QT_TRANSLATE_NOOP("Calib", "%1 %2 = %3 超出16位范围 (%4..%5)，未发送"), output,
+            QCoreApplication::translate("Calib", point.caption), xText, 0, kHigh));
     }
     CalibAction a;
     a.write = SingleWrite(output.rawReg, static_cast<std::uint16_t>(*x.value), point.setMode);
@@ -79,8 +82,9 @@ CalibAction PressWriteButton(const OutputCalib& output, const BoxText& text, QCh
             constexpr int kLow = std::numeric_limits<std::int16_t>::min();
             constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
             if (whole < kLow || whole > kHigh) {
-                return Refused(OutOfRange(output, QString(axis) + QString::number(i + 1), t, kLow,
-                                          kHigh, "未写入"));
+                return Refused(OutOfRange(
+                    QT_TRANSLATE_NOOP("Calib", "%1 %2 = %3 超出16位范围 (%4..%5)，未写入"), output,
+                    QString(axis) + QString::number(i + 1), t, kLow, kHigh));
             }
             words.push_back(static_cast<std::uint16_t>(static_cast<std::int16_t>(whole)));
         }

@@ -18,7 +18,7 @@ namespace vantrel::calib {
 enum class OutputEncoding { Floats, Shorts };
 
 struct OutputPoint {
-    const char* caption;
+    const char* caption;  // a source text, in messages
     const char* setButton;
     const char* xBox;
     const char* xInitial;
@@ -28,7 +28,7 @@ struct OutputPoint {
 };
 
 struct OutputCalib {
-    const char* name;  // in messages
+    const char* name;  // a source text, in messages
     const char* writeButton;
     std::uint16_t rawReg;  // the set buttons' register
     std::uint16_t calibReg;
@@ -46,30 +46,40 @@ inline constexpr std::array<OutputCalib, 3> kOutputs{{
      reg::kCalibTvccSet,
      OutputEncoding::Floats,
      2,
-     {{{"第1点", "Button15", "EditTVCC_X1", "127", "EditTVCC_Y1", "1.26", SendMode::AtOnce},
-       {"第2点", "Button18", "EditTVCC_X2", "36", "EditTVCC_Y2", "4.44", SendMode::Queued},
+     {{{QT_TRANSLATE_NOOP("Calib", "第1点"), "Button15", "EditTVCC_X1", "127", "EditTVCC_Y1",
+        "1.26", SendMode::AtOnce},
+       {QT_TRANSLATE_NOOP("Calib", "第2点"), "Button18", "EditTVCC_X2", "36", "EditTVCC_Y2", "4.44",
+        SendMode::Queued},
        {},
        {}}}},
-    {"DAC电压",
+    {QT_TRANSLATE_NOOP("Calib", "DAC电压"),
      "ButtonDACVolt",
      reg::kDacRawVoltage,
      reg::kCalibDac10V,
      OutputEncoding::Shorts,
      4,
-     {{{"第1点", "Button19", "EditDACVolt_X1", "500", "EditDACVolt_Y1", "0", SendMode::Queued},
-       {"第2点", "Button21", "EditDACVolt_X2", "1500", "EditDACVolt_Y2", "0", SendMode::Queued},
-       {"第3点", "Button23", "EditDACVolt_X3", "2500", "EditDACVolt_Y3", "0", SendMode::Queued},
-       {"第4点", "Button25", "EditDACVolt_X4", "3500", "EditDACVolt_Y4", "0", SendMode::Queued}}}},
-    {"DAC电流",
+     {{{QT_TRANSLATE_NOOP("Calib", "第1点"), "Button19", "EditDACVolt_X1", "500", "EditDACVolt_Y1",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第2点"), "Button21", "EditDACVolt_X2", "1500", "EditDACVolt_Y2",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第3点"), "Button23", "EditDACVolt_X3", "2500", "EditDACVolt_Y3",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第4点"), "Button25", "EditDACVolt_X4", "3500", "EditDACVolt_Y4",
+        "0", SendMode::Queued}}}},
+    {QT_TRANSLATE_NOOP("Calib", "DAC电流"),
      "ButtonDACCurr",
      reg::kDacRawCurrent,
      reg::kCalibDac20mA,
      OutputEncoding::Shorts,
      4,
-     {{{"第1点", "Button22", "EditDACCurr_X1", "300", "EditDACCurr_Y1", "0", SendMode::Queued},
-       {"第2点", "Button24", "EditDACCurr_X2", "800", "EditDACCurr_Y2", "0", SendMode::Queued},
-       {"第3点", "Button26", "EditDACCurr_X3", "2500", "EditDACCurr_Y3", "0", SendMode::Queued},
-       {"第4点", "Button27", "EditDACCurr_X4", "3500", "EditDACCurr_Y4", "0", SendMode::Queued}}}},
+     {{{QT_TRANSLATE_NOOP("Calib", "第1点"), "Button22", "EditDACCurr_X1", "300", "EditDACCurr_Y1",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第2点"), "Button24", "EditDACCurr_X2", "800", "EditDACCurr_Y2",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第3点"), "Button26", "EditDACCurr_X3", "2500", "EditDACCurr_Y3",
+        "0", SendMode::Queued},
+       {QT_TRANSLATE_NOOP("Calib", "第4点"), "Button27", "EditDACCurr_X4", "3500", "EditDACCurr_Y4",
+        "0", SendMode::Queued}}}},
 }};
 
 struct SetButton {

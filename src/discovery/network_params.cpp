@@ -1,5 +1,6 @@
 #include "discovery/network_params.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "registers/register_map.h"
@@ -24,7 +25,7 @@ text::IntegerRule PortRule(int min, const char* outOfRange) {
     text::IntegerRule rule = text::PlatformInteger();
     rule.min = min;
     rule.max = kMaxPort;
-    rule.outOfRangeMessage = QString::fromUtf8(outOfRange);
+    rule.outOfRangeMessage = QCoreApplication::translate("Discovery", outOfRange);
     return rule;
 }
 
@@ -61,36 +62,38 @@ NetworkParamResult BuildNetworkParamWrite(const std::optional<frame::Mac>& selec
                                           const NetworkParamTexts& t) {
     NetworkParamResult result;
     const auto fail = [&result](const char* message) {
-        result.error = QString::fromUtf8(message);
+        result.error = QCoreApplication::translate("Discovery", message);
         return result;
     };
     if (!selectedMac) {
-        return fail("请选择一个终端");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "请选择一个终端"));
     }
     const auto ip = ParseAddress(t.localIp);
     if (!ip) {
-        return fail("本机IP地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "本机IP地址格式错误"));
     }
     const auto mask = ParseAddress(t.netmask);
     if (!mask) {
-        return fail("子网掩码格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "子网掩码格式错误"));
     }
     const auto gateway = ParseAddress(t.gateway);
     if (!gateway) {
-        return fail("网关地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "网关地址格式错误"));
     }
-    const auto port = text::ReadInteger(t.port, PortRule(kMinDevicePort, "本机端口号格式错误"));
+    const auto port = text::ReadInteger(
+        t.port, PortRule(kMinDevicePort, QT_TRANSLATE_NOOP("Discovery", "本机端口号格式错误")));
     if (!port.value) {
         result.error = port.error;
         return result;
     }
     const auto sysIp = ParseAddress(t.sysIp);
     if (!sysIp) {
-        return fail("管理系统IP地址格式错误");
+        return fail(QT_TRANSLATE_NOOP("Discovery", "管理系统IP地址格式错误"));
     }
     // A negative port would reach the register as its low 16 bits, a port
     // nobody typed.
-    const auto sysPort = text::ReadInteger(t.sysPort, PortRule(0, "管理系统端口号格式错误"));
+    const auto sysPort = text::ReadInteger(
+        t.sysPort, PortRule(0, QT_TRANSLATE_NOOP("Discovery", "管理系统端口号格式错误")));
     if (!sysPort.value) {
         result.error = sysPort.error;
         return result;

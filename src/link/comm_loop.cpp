@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace vantrel {
@@ -10,10 +11,16 @@ namespace {
 constexpr std::size_t kStagingSize = 16384;
 constexpr std::size_t kSerialReadSize = 2048;
 constexpr unsigned long kClosedPortPauseMs = 100;
-const QString kReadFailed = QStringLiteral("读取数据异常");
-const QString kStepFailed = QStringLiteral("执行UserCmd异常");
-const QString kPortLost = QStringLiteral("串口已断开");
-const QString kPortBack = QStringLiteral("串口已重新连接");
+// Source texts, translated where a line is logged: a translator is installed
+// after these are made, and a pass that logs nothing translates nothing.
+constexpr const char* kReadFailed = QT_TRANSLATE_NOOP("Link", "读取数据异常");
+constexpr const char* kStepFailed = QT_TRANSLATE_NOOP("Link", "执行UserCmd异常");
+constexpr const char* kPortLost = QT_TRANSLATE_NOOP("Link", "串口已断开");
+constexpr const char* kPortBack = QT_TRANSLATE_NOOP("Link", "串口已重新连接");
+
+QString Text(const char* source) {
+    return QCoreApplication::translate("Link", source);
+}
 // Reads that empty the input before a request; bounded, as a peer that
 // floods the port must not hold the link.
 constexpr int kDrainReads = 64;
@@ -60,7 +67,7 @@ bool CommLoop::ReopenSerial() {
     const bool open = ReopenSerialPort();
     if (!open) {
         // Batch mode opens it again every 100 ms; the step runs once it is.
-        events_.Report(report::LogLine{LogTarget::Main, kStepFailed});
+        events_.Report(report::LogLine{LogTarget::Main, Text(kStepFailed)});
     }
     return open;
 }
@@ -78,7 +85,7 @@ void CommLoop::Run(const std::atomic<bool>& stop) {
             sender_.SendAtOnce(atOnce_);
         }
     } catch (const std::exception&) {
-        events_.Report(report::LogLine{LogTarget::Main, kStepFailed});
+        events_.Report(report::LogLine{LogTarget::Main, Text(kStepFailed)});
     }
 }
 
@@ -200,7 +207,7 @@ bool CommLoop::ReopenSerialPort() {
     }
     // With the batch box ticked a port that went away comes back here.
     if (open && wasLost) {
-        events_.Report(report::LogLine{LogTarget::Main, kPortBack});
+        events_.Report(report::LogLine{LogTarget::Main, Text(kPortBack)});
     }
     return open;
 }
@@ -218,7 +225,7 @@ bool CommLoop::CheckSerialLost() {
     SerialStatus status = serial_.Status();
     status.lost = true;
     events_.Report(report::SerialStateChanged{status});
-    events_.Report(report::LogLine{LogTarget::Main, kPortLost});
+    events_.Report(report::LogLine{LogTarget::Main, Text(kPortLost)});
     return true;
 }
 
@@ -237,33 +244,37 @@ void CommLoop::ReconnectLostPort() {
     }
     portLost_ = false;
     events_.Report(report::SerialStateChanged{serial_.Status()});
-    events_.Report(report::LogLine{LogTarget::Main, kPortBack});
+    events_.Report(report::LogLine{LogTarget::Main, Text(kPortBack)});
 }
 
 void CommLoop::ReportRefused() {
     std::uint16_t reg = 0;
     const std::size_t n = inbox_.TakeRefused(reg);
+    const QString hex = QString::asprintf("%04X", unsigned{reg});
     if (n == 1) {
         events_.Report(report::LogLine{
             LogTarget::Main,
-            QString::asprintf("任务队列已满，写寄存器0x%04X被拒绝", unsigned{reg})});
+            QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝").arg(hex)});
     } else if (n > 1) {
         events_.Report(report::LogLine{
             LogTarget::Main,
-            QString::asprintf("任务队列已满，写寄存器0x%04X等%zu个请求被拒绝", unsigned{reg}, n)});
+            QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1等%2个请求被拒绝")
+                .arg(hex)
+                .arg(n)});
     }
 }
 
-void CommLoop::LogFailure(FailureStreak& streak, const QString& line) {
+void CommLoop::LogFailure(FailureStreak& streak, const char* line) {
     if (streak.Failed()) {
-        events_.Report(report::LogLine{LogTarget::Main, line});
+        events_.Report(report::LogLine{LogTarget::Main, Text(line)});
     }
 }
 
-void CommLoop::LogRecovery(FailureStreak& streak, const QString& line) {
+void CommLoop::LogRecovery(FailureStreak& streak, const char* line) {
     if (const std::uint64_t n = streak.Recovered(); n > 1) {
-        events_.Report(
-            report::LogLine{LogTarget::Main, line + QStringLiteral("（共%1次，已恢复）").arg(n)});
+        events_.Report(report::LogLine{
+            LogTarget::Main,
+            QCoreApplication::translate("Link", "%1（共%2次，已恢复）").arg(Text(line)).arg(n)});
     }
 }
 

@@ -83,8 +83,8 @@ class CommLoop final : private FrameOutput {
     void ReportRefused();
     // The first failure of a streak is logged; the end of a longer one says
     // how many there were.
-    void LogFailure(FailureStreak& streak, const QString& line);
-    void LogRecovery(FailureStreak& streak, const QString& line);
+    void LogFailure(FailureStreak& streak, const char* line);
+    void LogRecovery(FailureStreak& streak, const char* line);
     enum class Received { Nothing, Bytes, PortClosed };
     // `waitMs` > 0: the datagram receive may wait that long.
     Received ReceivePart(int waitMs);

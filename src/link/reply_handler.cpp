@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "calib/calib_log.h"
 #include "frame/modbus_frame.h"
 #include "frame/text_codec.h"
@@ -227,7 +229,8 @@ void ReplyHandler::ProcessReceived(Input input) {
             Discard(input);
         }
     } catch (const std::exception&) {
-        events_.Report(report::LogLine{LogTarget::Main, QStringLiteral("分析数据异常")});
+        events_.Report(
+            report::LogLine{LogTarget::Main, QCoreApplication::translate("Link", "分析数据异常")});
     }
 }
 

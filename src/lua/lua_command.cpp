@@ -1,5 +1,6 @@
 #include "lua/lua_command.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 
 #include "registers/register_map.h"
@@ -38,14 +39,15 @@ LuaCommandText PrepareLuaCommand(const QString& text) {
     if (!Encodes(text, &bytes)) {
         // Sent as it is, each such character would reach the instrument as "?".
         return {{},
-                QStringLiteral("Lua程序含有GBK无法表示的字符：%1，未发送").arg(Unencodable(text)),
+                QCoreApplication::translate("Lua", "Lua程序含有GBK无法表示的字符：%1，未发送")
+                    .arg(Unencodable(text)),
                 bytes.size(),
                 true};
     }
     const qsizetype length = bytes.size();
     if (length > qsizetype{reg::kLuaMaxTextBytes}) {
         return {{},
-                QStringLiteral("Lua程序过长：%1 字节，最多 %2 字节，未发送")
+                QCoreApplication::translate("Lua", "Lua程序过长：%1 字节，最多 %2 字节，未发送")
                     .arg(length)
                     .arg(reg::kLuaMaxTextBytes),
                 length};

@@ -1,5 +1,6 @@
 #include "lua/lua_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -46,9 +47,9 @@ QString LuaFileMessage(LuaFileStatus status) {
         case LuaFileStatus::Ok:
             return {};
         case LuaFileStatus::OpenFailed:
-            return QStringLiteral("文件打开失败");
+            return QCoreApplication::translate("Lua", "文件打开失败");
         case LuaFileStatus::TooLarge:
-            return QStringLiteral("文件过大(>32K)");
+            return QCoreApplication::translate("Lua", "文件过大(>32K)");
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QUdpSocket>
 
 #include "lua/lua_output.h"
@@ -9,24 +10,26 @@
 namespace vantrel::lua {
 
 QString ListenerCaption(int port) {
-    return QStringLiteral("打开UDP 监听端口%1").arg(port);
+    return QCoreApplication::translate("Lua", "打开UDP 监听端口%1").arg(port);
 }
 
 QString ListenerOpenedLine(int port) {
-    return QStringLiteral("UDP %1监听端口已打开").arg(port);
+    return QCoreApplication::translate("Lua", "UDP %1监听端口已打开").arg(port);
 }
 
 QString ListenerClosedLine(int port) {
-    return QStringLiteral("UDP %1监听端口已关闭").arg(port);
+    return QCoreApplication::translate("Lua", "UDP %1监听端口已关闭").arg(port);
 }
 
 QString ListenFailureMessage(int port, const QString& platformError, bool accessRefused,
                              const QString& program) {
-    QString text = QStringLiteral("UDP %1监听端口打开失败：%2").arg(port).arg(platformError);
+    QString text = QCoreApplication::translate("Lua", "UDP %1监听端口打开失败：%2")
+                       .arg(QString::number(port), platformError);
     if (accessRefused && port < kFirstUnprivilegedPort) {
         // Linux keeps ports below 1024 for privileged programs; an ordinary
         // user meets this with the instrument's default port 777.
-        text += QStringLiteral(
+        text += QCoreApplication::translate(
+                    "Lua",
                     "\n\n普通用户不能监听1024以下的端口。两种办法任选其一：\n"
                     "1. 在app.ini的[Lua]段把ListenPort改为1024以上的端口（例如ListenPort=7777），"
                     "并让仪器把Lua输出发到这个端口；\n"
@@ -71,7 +74,9 @@ int ListenerTurns::TakeDropped() {
 }
 
 QString DroppedDatagramsLine(int port, int count) {
-    return QStringLiteral("UDP %1监听端口：数据来得过快，%2个数据报未显示").arg(port).arg(count);
+    return QCoreApplication::translate("Lua", "UDP %1监听端口：数据来得过快，%2个数据报未显示")
+        .arg(port)
+        .arg(count);
 }
 
 }  // namespace vantrel::lua

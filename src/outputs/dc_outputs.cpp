@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "registers/register_map.h"
 #include "text/number_text.h"
 
@@ -15,7 +17,11 @@ OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& 
     rule.min = min;
     rule.max = max;
     rule.notNumber = text::NotNumber::Zero;
-    rule.outOfRangeMessage = what + QStringLiteral("%1 超出范围（%2 到 %3），未发送");
+    // The whole sentence is translated; the reader fills in the text and the
+    // range ("%1" to "%3" of its own).
+    rule.outOfRangeMessage =
+        QCoreApplication::translate("Outputs", "%1%2 超出范围（%3 到 %4），未发送")
+            .arg(what, QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"));
     const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
     if (!v.value) {
         return {std::nullopt, v.error};
@@ -26,13 +32,14 @@ OutputWrite IntegerWrite(std::uint16_t reg, const QString& text, const QString& 
 }  // namespace
 
 OutputWrite DcVoltageWrite(const QString& millivolts) {
-    return IntegerWrite(reg::kDcVoltage, millivolts, QStringLiteral("直流电压（mV）："),
-                        std::numeric_limits<std::int16_t>::min(),
-                        std::numeric_limits<std::int16_t>::max());
+    return IntegerWrite(
+        reg::kDcVoltage, millivolts, QCoreApplication::translate("Outputs", "直流电压（mV）："),
+        std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
 }
 
 OutputWrite DcCurrentWrite(const QString& microamperes) {
-    return IntegerWrite(reg::kDcCurrent, microamperes, QStringLiteral("直流电流（uA）："), 0,
+    return IntegerWrite(reg::kDcCurrent, microamperes,
+                        QCoreApplication::translate("Outputs", "直流电流（uA）："), 0,
                         std::numeric_limits<std::uint16_t>::max());
 }
 
@@ -41,7 +48,8 @@ OutputWrite TvccWrite(const QString& volts) {
     // whatever the PC's locale.
     text::DecimalRule rule;
     rule.empty = text::EmptyBox::Skip;
-    rule.notNumberMessage = QStringLiteral("TVCC输出电压（V）：“%1”不是数字，未发送");
+    rule.notNumberMessage =
+        QCoreApplication::translate("Outputs", "TVCC输出电压（V）：“%1”不是数字，未发送");
     const text::NumberRead<float> typed = text::ReadDecimal(volts, rule);
     if (!typed.value) {
         return {std::nullopt, typed.error};
@@ -52,7 +60,9 @@ OutputWrite TvccWrite(const QString& volts) {
     const double millivolts = std::trunc(static_cast<double>(single) * 1000.0);
     if (millivolts < 0 || millivolts > std::numeric_limits<std::uint16_t>::max()) {
         return {std::nullopt,
-                QStringLiteral("TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送").arg(volts)};
+                QCoreApplication::translate("Outputs",
+                                            "TVCC输出电压（V）：%1 超出范围（0 到 65.535），未发送")
+                    .arg(volts)};
     }
     return {RegisterWrite{reg::kTvccVoltage, static_cast<std::uint16_t>(millivolts)}, {}};
 }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "outputs/output_lists.h"
 #include "text/number_text.h"
 
@@ -25,8 +27,13 @@ Field ReadBox(const QString& text, const QString& name, std::int64_t min, std::i
     text::IntegerRule rule;
     rule.min = min;
     rule.max = max;
-    rule.notNumberMessage = name + QStringLiteral("：“%1”不是整数，未发送");
-    rule.outOfRangeMessage = name + QStringLiteral("：%1 超出范围（%2 到 %3），未发送");
+    // The whole sentence is translated; the reader fills in the text and the
+    // range ("%1" to "%3" of its own).
+    rule.notNumberMessage = QCoreApplication::translate("Outputs", "%1：“%2”不是整数，未发送")
+                                .arg(name, QStringLiteral("%1"));
+    rule.outOfRangeMessage =
+        QCoreApplication::translate("Outputs", "%1：%2 超出范围（%3 到 %4），未发送")
+            .arg(name, QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"));
     const text::NumberRead<std::int64_t> v = text::ReadInteger(text, rule);
     return {v.value, v.error};
 }
@@ -35,7 +42,7 @@ Field ReadCount(const QString& text) {
     if (text == CountList().items.front()) {
         return {0, {}};
     }
-    return ReadBox(text, QStringLiteral("波形个数"), 0, kU32Max);
+    return ReadBox(text, QCoreApplication::translate("Outputs", "波形个数"), 0, kU32Max);
 }
 
 std::uint16_t High(std::int64_t v) {
@@ -50,10 +57,14 @@ std::uint16_t Low(std::int64_t v) {
 GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& s, bool run) {
     // Amplitude and offset are taken as 32-bit numbers, as the boxes always
     // did; the levels made from them must then fit their signed registers.
-    const Field amplitude = ReadBox(s.amplitude, QStringLiteral("幅度Vpp(mV)"), kS32Min, kS32Max);
-    const Field offset = ReadBox(s.offset, QStringLiteral("直流偏移(mV)"), kS32Min, kS32Max);
-    const Field frequency = ReadBox(s.frequency, QStringLiteral("频率(Hz)"), 0, kU32Max);
-    const Field duty = ReadBox(s.duty, QStringLiteral("占空比"), 0, kDutyMax);
+    const Field amplitude = ReadBox(
+        s.amplitude, QCoreApplication::translate("Outputs", "幅度Vpp(mV)"), kS32Min, kS32Max);
+    const Field offset =
+        ReadBox(s.offset, QCoreApplication::translate("Outputs", "直流偏移(mV)"), kS32Min, kS32Max);
+    const Field frequency =
+        ReadBox(s.frequency, QCoreApplication::translate("Outputs", "频率(Hz)"), 0, kU32Max);
+    const Field duty =
+        ReadBox(s.duty, QCoreApplication::translate("Outputs", "占空比"), 0, kDutyMax);
     const Field count = ReadCount(s.count);
     for (const Field* f : {&amplitude, &offset, &frequency, &duty, &count}) {
         if (!f->value) {
@@ -65,8 +76,9 @@ GeneratorBlock BuildGeneratorBlock(const GeneratorSettings& s, bool run) {
     const std::int64_t low = *offset.value + (-*amplitude.value) / 2;
     if (low < kS16Min || low > kS16Max || high < kS16Min || high > kS16Max) {
         return {std::nullopt,
-                QStringLiteral("输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV "
-                               "之间，未发送")
+                QCoreApplication::translate(
+                    "Outputs",
+                    "输出电平超出范围：低电平 %1 mV、高电平 %2 mV，须在 %3 到 %4 mV 之间，未发送")
                     .arg(low)
                     .arg(high)
                     .arg(kS16Min)
@@ -128,7 +140,8 @@ GeneratorBlock WaveOutput::Handle(GeneratorEvent event, const GeneratorSettings&
 void WaveOutput::Sent(const GeneratorWords& words) {
     lastSent_ = words;
     on_ = words[reg::kGenRunFlag - reg::kGeneratorBlock] != 0;
-    caption_ = on_ ? QStringLiteral("输出已打开") : QStringLiteral("输出已关闭");
+    caption_ = on_ ? QCoreApplication::translate("Outputs", "输出已打开")
+                   : QCoreApplication::translate("Outputs", "输出已关闭");
 }
 
 }  // namespace vantrel::outputs

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "registers/register_map.h"
@@ -68,7 +69,7 @@ class WaveOutput {
 
   private:
     bool on_ = false;
-    QString caption_ = QStringLiteral("输出关闭");
+    QString caption_ = QCoreApplication::translate("Outputs", "输出关闭");
     // Before any block was sent a stop still needs one: no wave, levels 0.
     GeneratorWords lastSent_{1};
 };

@@ -1,5 +1,7 @@
 #include "outputs/output_lists.h"
 
+#include <QCoreApplication>
+
 namespace vantrel::outputs {
 namespace {
 
@@ -26,10 +28,12 @@ QStringList FrequencySeries() {
 
 WaveLists WaveListsAtStart() {
     WaveLists l;
-    l.amplitudeLabel = QStringLiteral("幅度Vpp(mV)：");
-    l.offsetLabel = QStringLiteral("直流偏移(mV)：");
-    l.waveType = {{QStringLiteral("0-无波形"), QStringLiteral("1-正弦波"), QStringLiteral("2-方波"),
-                   QStringLiteral("3-三角波")},
+    l.amplitudeLabel = QCoreApplication::translate("Outputs", "幅度Vpp(mV)：");
+    l.offsetLabel = QCoreApplication::translate("Outputs", "直流偏移(mV)：");
+    l.waveType = {{QCoreApplication::translate("Outputs", "0-无波形"),
+                   QCoreApplication::translate("Outputs", "1-正弦波"),
+                   QCoreApplication::translate("Outputs", "2-方波"),
+                   QCoreApplication::translate("Outputs", "3-三角波")},
                   1};
     l.amplitude = {Range(0, 20000, 100), 100};
     l.offset = {Range(-10000, 10000, 100), 100};
@@ -40,7 +44,8 @@ WaveLists WaveListsAtStart() {
 }
 
 ChoiceList CountList() {
-    return {QStringList{QStringLiteral("无限（循环输出）")} + Range(1, 10, 1) + Range(20, 90, 10),
+    return {QStringList{QCoreApplication::translate("Outputs", "无限（循环输出）")} +
+                Range(1, 10, 1) + Range(20, 90, 10),
             0};
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace vantrel::scope {
 namespace {
 
@@ -371,26 +373,40 @@ BetweenMeasurements MeasureBetween(const Analysis& a1, const Analysis& a2, doubl
 
 }  // namespace
 
-std::string_view ReasonText(Unmeasurable reason) {
+QString Caption(const MeasurementInfo& info) {
+    // The captions are literals, so their ends are marked.
+    return QCoreApplication::translate("Scope", info.caption.data());
+}
+
+QString ReasonText(Unmeasurable reason) {
+    const char* text = nullptr;
     switch (reason) {
         case Unmeasurable::NoSamples:
-            return "无样本";
+            text = QT_TRANSLATE_NOOP("Scope", "无样本");
+            break;
         case Unmeasurable::NoSampleRate:
-            return "无采样率";
+            text = QT_TRANSLATE_NOOP("Scope", "无采样率");
+            break;
         case Unmeasurable::Flat:
-            return "信号无幅度";
+            text = QT_TRANSLATE_NOOP("Scope", "信号无幅度");
+            break;
         case Unmeasurable::NoEdge:
-            return "无边沿";
+            text = QT_TRANSLATE_NOOP("Scope", "无边沿");
+            break;
         case Unmeasurable::LessThanOnePeriod:
-            return "不足一个周期";
+            text = QT_TRANSLATE_NOOP("Scope", "不足一个周期");
+            break;
         case Unmeasurable::NoWholePulse:
-            return "无完整脉冲";
+            text = QT_TRANSLATE_NOOP("Scope", "无完整脉冲");
+            break;
         case Unmeasurable::EdgeTooFast:
-            return "边沿快于采样间隔";
+            text = QT_TRANSLATE_NOOP("Scope", "边沿快于采样间隔");
+            break;
         case Unmeasurable::NotFinite:
-            return "样本无效";
+            text = QT_TRANSLATE_NOOP("Scope", "样本无效");
+            break;
     }
-    return {};
+    return text == nullptr ? QString() : QCoreApplication::translate("Scope", text);
 }
 
 std::string_view ReasonName(Unmeasurable reason) {

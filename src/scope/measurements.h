@@ -59,6 +59,8 @@
 #include <span>
 #include <string_view>
 
+#include <QString>
+
 namespace vantrel::scope {
 
 inline constexpr int kHistogramBins = 256;
@@ -96,8 +98,9 @@ inline constexpr std::size_t kMeasurementCount = 24;
 enum class BetweenMeasurement { Delay, Phase };
 inline constexpr std::size_t kBetweenMeasurementCount = 2;
 
-// How a measurement is shown: its caption in the window, its name in the
-// CLI's JSON (snake case, ending with its unit) and its unit.
+// How a measurement is shown: its caption in the window (a source text:
+// Caption() gives it in the user's language), its name in the CLI's JSON
+// (snake case, ending with its unit) and its unit.
 struct MeasurementInfo {
     std::string_view caption;
     std::string_view jsonName;
@@ -105,35 +108,35 @@ struct MeasurementInfo {
 };
 
 inline constexpr std::array<MeasurementInfo, kMeasurementCount> kMeasurementInfo{{
-    {"最小值", "min_v", "V"},
-    {"最大值", "max_v", "V"},
-    {"峰峰值", "peak_to_peak_v", "V"},
-    {"平均值", "mean_v", "V"},
-    {"有效值", "rms_v", "V"},
-    {"交流有效值", "ac_rms_v", "V"},
-    {"高电平", "high_v", "V"},
-    {"低电平", "low_v", "V"},
-    {"幅度", "amplitude_v", "V"},
-    {"中间电平", "middle_v", "V"},
-    {"正过冲", "positive_overshoot_percent", "%"},
-    {"负过冲", "negative_overshoot_percent", "%"},
-    {"周期", "period_s", "s"},
-    {"频率", "frequency_hz", "Hz"},
-    {"正脉宽", "positive_width_s", "s"},
-    {"负脉宽", "negative_width_s", "s"},
-    {"正占空比", "positive_duty_percent", "%"},
-    {"负占空比", "negative_duty_percent", "%"},
-    {"上升时间", "rise_time_s", "s"},
-    {"下降时间", "fall_time_s", "s"},
-    {"周期平均值", "cycle_mean_v", "V"},
-    {"周期有效值", "cycle_rms_v", "V"},
-    {"面积", "area_v_s", "V·s"},
-    {"周期面积", "cycle_area_v_s", "V·s"},
+    {QT_TRANSLATE_NOOP("Scope", "最小值"), "min_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "最大值"), "max_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "峰峰值"), "peak_to_peak_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "平均值"), "mean_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "有效值"), "rms_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "交流有效值"), "ac_rms_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "高电平"), "high_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "低电平"), "low_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "幅度"), "amplitude_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "中间电平"), "middle_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "正过冲"), "positive_overshoot_percent", "%"},
+    {QT_TRANSLATE_NOOP("Scope", "负过冲"), "negative_overshoot_percent", "%"},
+    {QT_TRANSLATE_NOOP("Scope", "周期"), "period_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "频率"), "frequency_hz", "Hz"},
+    {QT_TRANSLATE_NOOP("Scope", "正脉宽"), "positive_width_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "负脉宽"), "negative_width_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "正占空比"), "positive_duty_percent", "%"},
+    {QT_TRANSLATE_NOOP("Scope", "负占空比"), "negative_duty_percent", "%"},
+    {QT_TRANSLATE_NOOP("Scope", "上升时间"), "rise_time_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "下降时间"), "fall_time_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "周期平均值"), "cycle_mean_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "周期有效值"), "cycle_rms_v", "V"},
+    {QT_TRANSLATE_NOOP("Scope", "面积"), "area_v_s", "V·s"},
+    {QT_TRANSLATE_NOOP("Scope", "周期面积"), "cycle_area_v_s", "V·s"},
 }};
 
 inline constexpr std::array<MeasurementInfo, kBetweenMeasurementCount> kBetweenInfo{{
-    {"延迟CH1→CH2", "delay_s", "s"},
-    {"相位CH1→CH2", "phase_deg", "°"},
+    {QT_TRANSLATE_NOOP("Scope", "延迟CH1→CH2"), "delay_s", "s"},
+    {QT_TRANSLATE_NOOP("Scope", "相位CH1→CH2"), "phase_deg", "°"},
 }};
 
 inline const MeasurementInfo& Info(Measurement m) {
@@ -142,6 +145,8 @@ inline const MeasurementInfo& Info(Measurement m) {
 inline const MeasurementInfo& Info(BetweenMeasurement m) {
     return kBetweenInfo[static_cast<std::size_t>(m)];
 }
+// The caption in the language of the installed translator.
+QString Caption(const MeasurementInfo& info);
 
 // Why a value could not be measured.
 enum class Unmeasurable {
@@ -155,8 +160,9 @@ enum class Unmeasurable {
     NotFinite,          // a sample is infinite or not a number
 };
 
-// The reason as the window shows it after "—".
-std::string_view ReasonText(Unmeasurable reason);
+// The reason as the window shows it after "—", in the language of the
+// installed translator.
+QString ReasonText(Unmeasurable reason);
 // The reason in the CLI's text output, in English like the rest of it.
 std::string_view ReasonName(Unmeasurable reason);
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <numbers>
 
+#include <QCoreApplication>
+
 namespace vantrel::scope {
 
 namespace {
@@ -57,6 +59,10 @@ double PowerDb(double ratio) {
 }
 
 }  // namespace
+
+QString Caption(const SpectrumWindowInfo& info) {
+    return QCoreApplication::translate("Scope", info.caption);
+}
 
 std::optional<SpectrumWindow> SpectrumWindowFromKey(std::string_view key) {
     for (const auto& w : kSpectrumWindows) {
@@ -218,7 +224,7 @@ SpectralMeasurements Analyse(const std::vector<double>& power, std::vector<char>
     // in the capture).
     constexpr double kRoundingFloor = 1e-10;
     if (peak == 0 || total <= kRoundingFloor * all || power[peak - 1] > power[peak]) {
-        return AllAbsent(QStringLiteral("没有交流成分"));
+        return AllAbsent(QCoreApplication::translate("Scope", "没有交流成分"));
     }
 
     SpectralMeasurements m;
@@ -257,26 +263,27 @@ SpectralMeasurements Analyse(const std::vector<double>& power, std::vector<char>
         freeBins > 0 ? freePower / static_cast<double>(freeBins) * static_cast<double>(last) : 0;
 
     if (harmonicsFound == 0) {
-        m.thdPercent = Absent(QStringLiteral("谐波高于采样率的一半"));
+        m.thdPercent = Absent(QCoreApplication::translate("Scope", "谐波高于采样率的一半"));
         m.thdDb = m.thdPercent;
     } else {
         const double ratio = harmonics / fundamental.power;
         m.thdPercent = Present(100.0 * std::sqrt(ratio));
-        m.thdDb = ratio > 0 ? Present(PowerDb(ratio)) : Absent(QStringLiteral("没有谐波"));
+        m.thdDb = ratio > 0 ? Present(PowerDb(ratio))
+                            : Absent(QCoreApplication::translate("Scope", "没有谐波"));
     }
     m.snrDb = noise > 0 ? Present(PowerDb(fundamental.power / noise))
-                        : Absent(QStringLiteral("没有可测的噪声"));
+                        : Absent(QCoreApplication::translate("Scope", "没有可测的噪声"));
     const double rest = noise + harmonics;
     if (rest > 0) {
         const double sinad = PowerDb(fundamental.power / rest);
         m.sinadDb = Present(sinad);
         m.enobBits = Present((sinad - 1.76) / 6.02);
     } else {
-        m.sinadDb = Absent(QStringLiteral("没有可测的噪声"));
+        m.sinadDb = Absent(QCoreApplication::translate("Scope", "没有可测的噪声"));
         m.enobBits = m.sinadDb;
     }
-    m.sfdrDb =
-        spur > 0 ? Present(PowerDb(fundamental.peak / spur)) : Absent(QStringLiteral("没有杂散"));
+    m.sfdrDb = spur > 0 ? Present(PowerDb(fundamental.peak / spur))
+                        : Absent(QCoreApplication::translate("Scope", "没有杂散"));
     return m;
 }
 
@@ -288,7 +295,7 @@ void SpectrumAnalyzer::Compute(std::span<const float> samples, double rateHz, Sp
     if (n < kMinSamples || !(rateHz > 0)) {
         out.binHz = 0;
         out.vrms.clear();
-        out.figures = AllAbsent(QStringLiteral("样本太少"));
+        out.figures = AllAbsent(QCoreApplication::translate("Scope", "样本太少"));
         return;
     }
     Plan& p = PlanFor(n, window);

@@ -38,15 +38,18 @@ enum class SpectrumWindow { Rectangular, Hann, Hamming, BlackmanHarris, FlatTop 
 struct SpectrumWindowInfo {
     SpectrumWindow window;
     std::string_view key;  // for command lines and app.ini: "hann", "flat-top", ...
-    const char* caption;   // for the window's list
+    const char* caption;   // for the window's list: a source text, see Caption()
 };
 inline constexpr SpectrumWindowInfo kSpectrumWindows[] = {
-    {SpectrumWindow::Rectangular, "rectangular", "矩形"},
-    {SpectrumWindow::Hann, "hann", "汉宁"},
-    {SpectrumWindow::Hamming, "hamming", "汉明"},
-    {SpectrumWindow::BlackmanHarris, "blackman-harris", "布莱克曼-哈里斯"},
-    {SpectrumWindow::FlatTop, "flat-top", "平顶"},
+    {SpectrumWindow::Rectangular, "rectangular", QT_TRANSLATE_NOOP("Scope", "矩形")},
+    {SpectrumWindow::Hann, "hann", QT_TRANSLATE_NOOP("Scope", "汉宁")},
+    {SpectrumWindow::Hamming, "hamming", QT_TRANSLATE_NOOP("Scope", "汉明")},
+    {SpectrumWindow::BlackmanHarris, "blackman-harris",
+     QT_TRANSLATE_NOOP("Scope", "布莱克曼-哈里斯")},
+    {SpectrumWindow::FlatTop, "flat-top", QT_TRANSLATE_NOOP("Scope", "平顶")},
 };
+// The caption in the language of the installed translator.
+QString Caption(const SpectrumWindowInfo& info);
 std::optional<SpectrumWindow> SpectrumWindowFromKey(std::string_view key);
 std::string_view SpectrumWindowKey(SpectrumWindow w);
 

@@ -1,5 +1,7 @@
 // The steps started by a queued task: the Lua download, the generic reads
 // and writes, and the device scan.
+#include <QCoreApplication>
+
 #include "link/reply_handler.h"
 #include "registers/register_map.h"
 #include "sequencer/sequencer.h"
@@ -48,13 +50,15 @@ void Sequencer::LuaDownload(const LinkSettings&) {
             }
             if (Elapsed(kLuaBlockTimeoutMs)) {
                 s_.SeqStep = step::kIdle;
-                events_.Report(
-                    report::LogLine{LogTarget::LuaOut, QStringLiteral("通信超时，下载失败")});
+                events_.Report(report::LogLine{
+                    LogTarget::LuaOut,
+                    QCoreApplication::translate("Sequencer", "通信超时，下载失败")});
                 events_.Report(report::TaskFinished{kTaskLuaDownload, false});
             }
             break;
         case step::kLuaDone:
-            events_.Report(report::LogLine{LogTarget::LuaOut, QStringLiteral("下载成功")});
+            events_.Report(report::LogLine{LogTarget::LuaOut,
+                                           QCoreApplication::translate("Sequencer", "下载成功")});
             events_.Report(report::TaskFinished{kTaskLuaDownload, true});
             s_.SeqStep = step::kIdle;
             break;
@@ -89,7 +93,8 @@ void Sequencer::Tasks(const LinkSettings&) {
             break;
         case step::kWriteMultipleWait:
             if (s_.ReplyReceived && task_.ReportWriteOk) {
-                events_.Report(report::LogLine{LogTarget::LuaOut, QStringLiteral("写寄存器成功")});
+                events_.Report(report::LogLine{
+                    LogTarget::LuaOut, QCoreApplication::translate("Sequencer", "写寄存器成功")});
             }
             FinishTask(kTaskWriteMultiple, kTaskTimeoutMs);
             break;

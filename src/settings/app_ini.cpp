@@ -96,6 +96,7 @@ AppIni ReadAppIni(const QString& path) {
     out.ch2Measurements = ReadText(ini, kMain, "Ch2Measurements", DefaultCh2Measurements());
     out.saveFolder = ReadText(ini, kMain, "SaveFolder", QString());
     out.historyMeters = ReadText(ini, kMain, "HistoryMeters", DefaultHistoryMeters());
+    out.language = ReadText(ini, kMain, "Language", QString());
     p.Loaded = 1;
     return out;
 }
@@ -128,6 +129,7 @@ bool WriteAppIni(const QString& path, const AppIni& in) {
     ini.SetValue(kMain, "Ch2Measurements", in.ch2Measurements);
     ini.SetValue(kMain, "SaveFolder", in.saveFolder);
     ini.SetValue(kMain, "HistoryMeters", in.historyMeters);
+    ini.SetValue(kMain, "Language", in.language);
     // A file that already says all this is left as it is, byte for byte.
     return !ini.Modified() || ini.Save(path);
 }

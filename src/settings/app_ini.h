@@ -53,6 +53,9 @@ struct AppIni {
     // Main/HistoryMeters: the meters the meter history draws, by their
     // column names, separated by commas.
     QString historyMeters;
+    // Main/Language: "zh" or "en", empty for the system's language; read at
+    // start-up, so a change applies from the next start.
+    QString language;
 };
 
 // What the measurement panel shows before the user picks.

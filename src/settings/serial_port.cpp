@@ -1,5 +1,6 @@
 #include "settings/serial_port.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace vantrel::settings {
@@ -51,20 +52,22 @@ std::optional<int> SerialPortNumber(const QString& portName) {
 QString ParityName(int parity) {
     switch (parity) {
         case kNoParity:
-            return QStringLiteral("无校验");
+            return QCoreApplication::translate("Settings", "无校验");
         case kOddParity:
-            return QStringLiteral("奇校验");
+            return QCoreApplication::translate("Settings", "奇校验");
         case kEvenParity:
-            return QStringLiteral("偶校验");
+            return QCoreApplication::translate("Settings", "偶校验");
         default:
             return {};
     }
 }
 
 QString SerialStatusText(bool open, const QString& portName, qint32 baudRate, int parity) {
-    return (open ? QStringLiteral("当前串口已打开:") : QStringLiteral("当前串口已关闭:")) +
-           portName + QStringLiteral(" 波特率: ") + QString::number(baudRate) +
-           QStringLiteral("   奇偶校验: ") + ParityName(parity);
+    const QString text = open ? QCoreApplication::translate(
+                                    "Settings", "当前串口已打开:%1 波特率: %2   奇偶校验: %3")
+                              : QCoreApplication::translate(
+                                    "Settings", "当前串口已关闭:%1 波特率: %2   奇偶校验: %3");
+    return text.arg(portName, QString::number(baudRate), ParityName(parity));
 }
 
 }  // namespace vantrel::settings

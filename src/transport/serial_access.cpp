@@ -1,5 +1,6 @@
 #include "transport/serial_access.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #ifdef __unix__
@@ -124,28 +125,29 @@ QString SerialAccessMessage(const SerialAccessFacts& f, const QString& platformT
     const QString mode = QStringLiteral("%1").arg(f.mode, 4, 8, QLatin1Char('0'));
     if (!GroupMayOpen(f.mode)) {
         // Joining the group would not help: the mode keeps the group out.
-        return QStringLiteral(
-                   "%1: %2 (owner \"%3\", group \"%4\", mode %5) may be opened by its owner "
-                   "only; \"sudo chmod g+rw %2\" lets the group \"%4\" open it until the device "
-                   "is plugged in again")
+        return QCoreApplication::translate(
+                   "Transport",
+                   "%1：%2（所有者“%3”，组“%4”，权限 %5）只有所有者能打开；执行“sudo chmod g+rw "
+                   "%2”后组“%4”即可打开，直到设备重新插入")
             .arg(platformText, f.path, f.owner.isEmpty() ? QStringLiteral("?") : f.owner, group,
                  mode);
     }
     if (f.sessionInGroup) {
         // The group is not the reason (an access list, a security module).
-        return QStringLiteral("%1: %2 (group \"%3\", mode %4) refuses this account \"%5\"")
+        return QCoreApplication::translate("Transport", "%1：%2（组“%3”，权限 %4）拒绝本账户“%5”")
             .arg(platformText, f.path, group, mode, user);
     }
     if (f.accountInGroup) {
-        return QStringLiteral(
-                   "%1: %2 belongs to the group \"%3\"; the account \"%4\" is in it, but this "
-                   "session started before it was added: log out and in again (or start the "
-                   "program from a shell opened with \"newgrp %3\")")
+        return QCoreApplication::translate(
+                   "Transport",
+                   "%1：%2 属于组“%3”；账户“%4”已在组内，但本次登录早于加入该组：请注销后重新登录"
+                   "（或在用“newgrp %3”打开的终端里启动本程序）")
             .arg(platformText, f.path, group, user);
     }
-    return QStringLiteral(
-               "%1: %2 belongs to the group \"%3\", which the account \"%4\" is not in; add it "
-               "with \"sudo usermod -aG %3 %4\", then log out and in again")
+    return QCoreApplication::translate(
+               "Transport",
+               "%1：%2 属于组“%3”，账户“%4”不在组内；执行“sudo usermod -aG %3 %4”加入该组，"
+               "然后注销并重新登录")
         .arg(platformText, f.path, group, user);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,7 +43,8 @@ LoadResult FirmwareFile::Load(const QString& path) {
 }
 
 QString LoadMessage(LoadResult result) {
-    return result == LoadResult::TooLarge ? QStringLiteral("文件过大") : QString();
+    return result == LoadResult::TooLarge ? QCoreApplication::translate("Upgrade", "文件过大")
+                                          : QString();
 }
 
 std::array<std::uint16_t, 5> FileInfoWords(std::size_t size) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QCoreApplication>
+
 #include "registers/register_map.h"
 
 namespace vantrel::upgrade {
@@ -13,10 +15,6 @@ constexpr int kEraseAttempts = 3;      // over the whole erase phase
 constexpr int kRetriesPerRequest = 2;  // a record, the finish, the reset
 constexpr int kRemovalTimeouts = 3;    // the third means the cable is out
 constexpr int kPlugInTimeouts = 10;    // then the port is opened anew
-
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 using M = UpgradeMachine;
 constexpr std::array<UpgradeStepRow, 19> kSteps{{
@@ -44,11 +42,11 @@ constexpr std::array<UpgradeStepRow, 19> kSteps{{
 }  // namespace
 
 QString ProgressLabel(int percent) {
-    return Text("进度：%1%").arg(percent);
+    return QCoreApplication::translate("Upgrade", "进度：%1%").arg(percent);
 }
 
 QString ElapsedLabel(int seconds) {
-    return Text("耗时：%1秒").arg(seconds);
+    return QCoreApplication::translate("Upgrade", "耗时：%1秒").arg(seconds);
 }
 
 UpgradeMachine::SecondsTimer::SecondsTimer(const Clock& clock)
@@ -103,7 +101,7 @@ bool UpgradeMachine::RunStep(std::int32_t& seqStep) {
 
 void UpgradeMachine::PortLost(std::int32_t& seqStep) {
     if (seqStep >= kStepAwaitRemoval && seqStep <= kStepRemovalWait) {
-        report_.Show(Text("-USB线已经移除"));
+        report_.Show(QCoreApplication::translate("Upgrade", "-USB线已经移除"));
         seqStep = kStepAwaitPlugIn;
     }
 }
@@ -119,27 +117,27 @@ bool UpgradeMachine::TimedOut(Tick limit) const {
 void UpgradeMachine::Start(std::int32_t& seqStep) {
     blockIndex_ = 0;
     if (image_.Empty()) {
-        report_.SetLabel(Text("请打开文件！"));
+        report_.SetLabel(QCoreApplication::translate("Upgrade", "请打开文件！"));
         seqStep = kStepIdle;
         return;
     }
-    report_.Log(Text("程序文件名:") + image_.fileName);
+    report_.Log(QCoreApplication::translate("Upgrade", "程序文件名:%1").arg(image_.fileName));
     link_.SendWriteRegisters(reg::kFirmwareInfo, FileInfoWords(image_.Size()));
     timer_.Clear();
-    report_.Show(Text("1.传送文件信息"));
+    report_.Show(QCoreApplication::translate("Upgrade", "1.传送文件信息"));
     upgradeTick_ = clock_.TickNow();
     seqStep = kStepInfoWait;
 }
 
 void UpgradeMachine::InfoWait(std::int32_t& seqStep) {
     if (TimedOut(kInfoTimeout)) {
-        report_.Show(Text("设备无应答"));
+        report_.Show(QCoreApplication::translate("Upgrade", "设备无应答"));
         seqStep = kStepFailed;
     } else if (link_.ReplyReceived()) {
-        report_.Show(Text(" -- 文件信息传送OK"));
+        report_.Show(QCoreApplication::translate("Upgrade", " -- 文件信息传送OK"));
         seqStep = kStepErase;
         sectorIndex_ = 0;
-        report_.Log(Text("2.开始擦除Flash"));
+        report_.Log(QCoreApplication::translate("Upgrade", "2.开始擦除Flash"));
         retryCount_ = 0;
     }
 }
@@ -152,18 +150,19 @@ void UpgradeMachine::Erase(std::int32_t& seqStep) {
 
 void UpgradeMachine::EraseWait(std::int32_t& seqStep) {
     if (TimedOut(kEraseTimeout)) {
-        report_.Log(Text(" --擦除失败, ") + QString::number(sectorIndex_));
+        report_.Log(QCoreApplication::translate("Upgrade", " --擦除失败, %1").arg(sectorIndex_));
         ++retryCount_;
         seqStep = retryCount_ < kEraseAttempts ? kStepErase : kStepFailed;
     } else if (link_.ReplyReceived()) {
-        report_.Log(Text(" --擦除扇区成功, ") + QString::number(sectorIndex_));
+        report_.Log(
+            QCoreApplication::translate("Upgrade", " --擦除扇区成功, %1").arg(sectorIndex_));
         ++sectorIndex_;
         if (sectorIndex_ < SectorCount(image_.Size())) {
             seqStep = kStepErase;
         } else {
             seqStep = kStepRecord;
             retryCount_ = 0;
-            report_.Log(Text("3.开始传输程序文件..."));
+            report_.Log(QCoreApplication::translate("Upgrade", "3.开始传输程序文件..."));
         }
     }
 }
@@ -177,10 +176,10 @@ void UpgradeMachine::Record(std::int32_t& seqStep) {
 
 void UpgradeMachine::RecordWait(std::int32_t& seqStep) {
     if (TimedOut(kRecordTimeout)) {
-        report_.Show(Text(" --应答超时"));
+        report_.Show(QCoreApplication::translate("Upgrade", " --应答超时"));
         ++retryCount_;
         if (retryCount_ > kRetriesPerRequest) {
-            report_.Show(Text(" --程序写入异常"));
+            report_.Show(QCoreApplication::translate("Upgrade", " --程序写入异常"));
             seqStep = kStepFailed;
         } else {
             seqStep = kStepRecord;
@@ -212,7 +211,7 @@ void UpgradeMachine::FinishWait(std::int32_t& seqStep) {
     if (TimedOut(kFinishTimeout)) {
         ++retryCount_;
         if (retryCount_ > kRetriesPerRequest) {
-            report_.Log(Text("程序写入异常"));
+            report_.Log(QCoreApplication::translate("Upgrade", "程序写入异常"));
             seqStep = kStepFailed;
         } else {
             seqStep = kStepFinish;
@@ -222,7 +221,7 @@ void UpgradeMachine::FinishWait(std::int32_t& seqStep) {
     if (!link_.ReplyReceived()) {
         return;
     }
-    report_.Log(Text("4.程序传输完成"));
+    report_.Log(QCoreApplication::translate("Upgrade", "4.程序传输完成"));
     retryCount_ = 0;
     if (link_.BatchMode()) {
         // The next unit waits; this one is not reset.
@@ -243,7 +242,7 @@ void UpgradeMachine::ResetWait(std::int32_t& seqStep) {
     if (TimedOut(kResetTimeout)) {
         ++retryCount_;
         if (retryCount_ > kRetriesPerRequest) {
-            report_.Show(Text("复位失败"));
+            report_.Show(QCoreApplication::translate("Upgrade", "复位失败"));
             seqStep = kStepFailed;
         } else {
             seqStep = kStepReset;
@@ -251,7 +250,7 @@ void UpgradeMachine::ResetWait(std::int32_t& seqStep) {
         return;
     }
     if (link_.ReplyReceived()) {
-        report_.Show(Text("5.升级成功，已复位"));
+        report_.Show(QCoreApplication::translate("Upgrade", "5.升级成功，已复位"));
         seqStep = kStepSucceeded;
     }
 }
@@ -276,7 +275,7 @@ void UpgradeMachine::End(std::int32_t& seqStep) {
 }
 
 void UpgradeMachine::AwaitRemoval(std::int32_t& seqStep) {
-    report_.Show(Text("6.等待USB线移除"));
+    report_.Show(QCoreApplication::translate("Upgrade", "6.等待USB线移除"));
     seqStep = kStepRemovalProbe;
     retryCount_ = 0;
 }
@@ -293,7 +292,7 @@ void UpgradeMachine::RemovalWait(std::int32_t& seqStep) {
     if (TimedOut(kProbeTimeout)) {
         ++retryCount_;
         if (retryCount_ >= kRemovalTimeouts) {
-            report_.Show(Text("-USB线已经移除"));
+            report_.Show(QCoreApplication::translate("Upgrade", "-USB线已经移除"));
             seqStep = kStepAwaitPlugIn;
         } else {
             seqStep = kStepRemovalProbe;
@@ -306,7 +305,7 @@ void UpgradeMachine::RemovalWait(std::int32_t& seqStep) {
 }
 
 void UpgradeMachine::AwaitPlugIn(std::int32_t& seqStep) {
-    report_.Show(Text("7.等待USB线插上"));
+    report_.Show(QCoreApplication::translate("Upgrade", "7.等待USB线插上"));
     seqStep = kStepReopenPort;
     retryCount_ = 0;
 }

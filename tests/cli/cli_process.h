@@ -19,8 +19,11 @@ struct CliRun {
     QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-inline CliRun RunCli(const QStringList& args) {
+// `env`: the environment of the run, the test's own when not given.
+inline CliRun RunCli(const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VANTREL_CLI_PATH), args);
     CliRun r;
     if (!p.waitForStarted(kRunLimitMs) || !p.waitForFinished(kRunLimitMs)) {
@@ -81,6 +84,7 @@ class Sim {
         }
     }
     ~Sim() { Stop(); }
+    qint64 Pid() const { return process_.processId(); }
 
   private:
     QProcess process_;

@@ -216,6 +216,12 @@ void CheckCalibAndClock(const QString& where, const QString& target) {
     r = RunCli(With(where, target, {QStringLiteral("clock"), QStringLiteral("sync")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("同步时钟\n写寄存器成功\n"));
+    // The texts it shares with the window and the core's follow the locale.
+    QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+    english.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    r = RunCli(With(where, target, {QStringLiteral("clock"), QStringLiteral("sync")}), english);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Sync clock\nRegister written\n"));
     r = RunCli(With(where, target,
                     {QStringLiteral("read"), QStringLiteral("0x0180"), QStringLiteral("2")}));
     const QDate today = QDate::currentDate();

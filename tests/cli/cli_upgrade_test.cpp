@@ -124,9 +124,10 @@ class CliUpgrade : public ::testing::Test {
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         return path;
     }
-    CliRun Upgrade(const QStringList& args) {
-        return RunCli(QStringList{QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade")} +
-                      args);
+    CliRun Upgrade(const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        return RunCli(
+            QStringList{QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade")} + args, env);
     }
     static int Count(const QString& out, const char* line) {
         return static_cast<int>(out.split(QLatin1Char('\n')).count(QString::fromUtf8(line)));
@@ -155,6 +156,36 @@ TEST_F(CliUpgrade, AnImageArrivesIntactSectorBySectorAndRecordByRecord) {
         QStringLiteral("^unit 1: cpu [0-9A-F]{24}, 300000 bytes, [0-9]+\\.[0-9] s, ok$"),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(result.match(r.out).hasMatch()) << r.out.toStdString();
+}
+
+// The steps are the core's texts: English where the locale for messages is
+// not Chinese, LC_ALL deciding over LANG.
+TEST_F(CliUpgrade, UnderAnEnglishLocaleTheStepsAreEnglish) {
+    const QString fw = Firmware(300000);
+    ConsoleSim sim(Tty(), {});
+    ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+    const CliRun r = Upgrade({fw}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.startsWith(QStringLiteral("Firmware file: fw.bin\n"
+                                        "1. Sending the file information\n"
+                                        " -- file information sent\n"
+                                        "2. Erasing the flash\n"
+                                        " --sector erased, 0\n"
+                                        " --sector erased, 1\n"
+                                        " --sector erased, 2\n"
+                                        "3. Sending the firmware...\n")))
+        << r.out.toStdString();
+    for (const char* line : {"Progress: 50%", "Progress: 100%", "4. Firmware sent",
+                             "5. Upgrade complete, device reset"}) {
+        EXPECT_EQ(Count(r.out, line), 1) << line << " in\n" << r.out.toStdString();
+    }
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    EXPECT_FALSE(r.out.contains(chinese)) << r.out.toStdString();
 }
 
 TEST_F(CliUpgrade, BatchUpgradesUnitsAsTheyArePluggedInWithoutAReset) {

@@ -49,6 +49,7 @@ QByteArray HandWritten() {
         "Ch2Measurements=",
         "SaveFolder=C:\\captures",
         "HistoryMeters=ch1_voltage_v, tvcc_current_ma",
+        "Language=en",
         "",
         "[Lua]",
         "FileName1=C:\\new\\test.lua",
@@ -88,6 +89,7 @@ void ExpectSame(const AppIni& a, const AppIni& b) {
     EXPECT_EQ(a.ch2Measurements, b.ch2Measurements);
     EXPECT_EQ(a.saveFolder, b.saveFolder);
     EXPECT_EQ(a.historyMeters, b.historyMeters);
+    EXPECT_EQ(a.language, b.language);
 }
 
 class HandWrittenIni : public ::testing::Test {
@@ -127,6 +129,7 @@ TEST_F(HandWrittenIni, ReadsVerbatimAndIsWrittenBackByteForByte) {
     EXPECT_EQ(ini.noAnswerLimit, 8);
     EXPECT_EQ(ini.saveFolder, QStringLiteral("C:\\captures"));
     EXPECT_EQ(ini.historyMeters, QStringLiteral("ch1_voltage_v, tvcc_current_ma"));
+    EXPECT_EQ(ini.language, QStringLiteral("en"));
 
     ASSERT_TRUE(WriteAppIni(Path(), ini));
     EXPECT_EQ(Bytes(), HandWritten());
@@ -156,6 +159,7 @@ TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
     AppIni ini = ReadAppIni(Path());
     ini.luaNote[0] = QStringLiteral("测试");
     ini.ch2Measurements = QStringLiteral("rise_time_s,fall_time_s");
+    ini.language = QStringLiteral("zh");
     ASSERT_TRUE(WriteAppIni(Path(), ini));
     const QByteArray bytes = Bytes();
     EXPECT_TRUE(bytes.startsWith("[Main]\n"));
@@ -172,7 +176,7 @@ TEST_F(HandWrittenIni, NewFileIsUtf8WithTheKeysInTheirOrder) {
     std::vector<std::string> expected = {
         "[Main]",        "CommInterface",  "IPAddr",        "UDPPort",         "SerialPortNo",
         "BroadcastAddr", "SerialPortPath", "NoAnswerLimit", "Ch1Measurements", "Ch2Measurements",
-        "SaveFolder",    "HistoryMeters",  "[Lua]",         "FileName1"};
+        "SaveFolder",    "HistoryMeters",  "Language",      "[Lua]",           "FileName1"};
     for (const char* prefix : {"LuaCmd", "LuaNote"}) {
         for (int n = 1; n <= kLuaSlots; ++n) {
             expected.push_back(prefix + std::to_string(n));

@@ -1,5 +1,6 @@
 // What a user whose account may not open the serial port is told: the group
-// to join and the command for it, or why joining would not help.
+// to join and the command for it, or why joining would not help. The cases
+// read the English text; the Chinese one carries the same commands.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "english_translator.h"
 #include "transport/serial_access.h"
 
 namespace vantrel {
@@ -67,6 +69,8 @@ TEST(SerialAccessMessage, SaysWhatToDo) {
          {"/dev/ttyACM0", "\"alice\""},
          {"usermod", "newgrp", "log out"}},
     };
+    const EnglishTranslator english;
+    ASSERT_TRUE(english.Loaded());
     for (const Case& c : cases) {
         SerialAccessFacts f = Dialout();
         c.change(f);
@@ -81,6 +85,13 @@ TEST(SerialAccessMessage, SaysWhatToDo) {
         }
         EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << c.what << ": one line";
     }
+}
+
+TEST(SerialAccessMessage, InChineseWithTheSameCommands) {
+    const QString text = SerialAccessMessage(Dialout(), QStringLiteral("Permission denied"));
+    EXPECT_EQ(text, QStringLiteral(
+                        "Permission denied：/dev/ttyACM0 属于组“dialout”，账户“alice”不在组内；"
+                        "执行“sudo usermod -aG dialout alice”加入该组，然后注销并重新登录"));
 }
 
 // Only a refusal of the permissions gets the advice: a port this process may

@@ -79,7 +79,8 @@ void MainWindowTest::firstStartShowsDefaultsAndCloseWritesEveryKey() {
     keys << QStringLiteral("Main/BroadcastAddr") << QStringLiteral("Main/SerialPortPath")
          << QStringLiteral("Lua/ListenPort") << QStringLiteral("Main/NoAnswerLimit")
          << QStringLiteral("Main/Ch1Measurements") << QStringLiteral("Main/Ch2Measurements")
-         << QStringLiteral("Main/SaveFolder") << QStringLiteral("Main/HistoryMeters");
+         << QStringLiteral("Main/SaveFolder") << QStringLiteral("Main/HistoryMeters")
+         << QStringLiteral("Main/Language");
     QStringList written = ini.allKeys();
     written.sort();
     keys.sort();

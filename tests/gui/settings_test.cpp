@@ -108,7 +108,7 @@ TEST_F(AppIniTest, WritesEveryKeyAndKeepsKeysOfOthers) {
         QStringLiteral("Main/SerialPortPath"),  QStringLiteral("Lua/ListenPort"),
         QStringLiteral("Main/NoAnswerLimit"),   QStringLiteral("Main/Ch1Measurements"),
         QStringLiteral("Main/Ch2Measurements"), QStringLiteral("Main/SaveFolder"),
-        QStringLiteral("Main/HistoryMeters")};
+        QStringLiteral("Main/HistoryMeters"),   QStringLiteral("Main/Language")};
     for (int n = 1; n <= kLuaSlots; ++n) {
         expected << QStringLiteral("Lua/LuaCmd%1").arg(n) << QStringLiteral("Lua/LuaNote%1").arg(n);
     }

@@ -33,6 +33,7 @@ QByteArray HandWritten() {
                             "Ch2Measurements=",
                             "SaveFolder=",
                             "HistoryMeters=ch1_voltage_v,ch2_voltage_v",
+                            "Language=en",
                             "[Lua]",
                             "FileName1=C:\\new\\test.lua",
                             "LuaCmd1=print(\"hello\")",

@@ -1,7 +1,8 @@
 // The windows fit the screen they open on and read on every page: no control
 // outside its window, no two controls on top of each other, no caption, value,
 // tab or list item cut. CTest runs this on several offscreen screens and scale
-// factors (see CMakeLists.txt).
+// factors (see CMakeLists.txt), in Chinese and in English, the language
+// chosen from the locale as the program chooses it.
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "language.h"
 #include "support/program_fixture.h"
 #include "window_place.h"
 
@@ -296,6 +298,7 @@ class WindowFitTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void placementKeepsTheWindowOnTheScreen_data();
     void placementKeepsTheWindowOnTheScreen();
     void mainWindowOpensAtItsSizeCentred();
@@ -304,6 +307,10 @@ class WindowFitTest : public QObject {
     void calibrationWindowOpensOverTheMainWindowAndReads();
     void calibrationWindowFollowsTheMainWindowToItsScreen();
 };
+
+void WindowFitTest::initTestCase() {
+    QVERIFY(InstallTranslations(ChooseLanguage(QString(), SystemUiLocale())));
+}
 
 void WindowFitTest::placementKeepsTheWindowOnTheScreen_data() {
     QTest::addColumn<QRect>("available");

@@ -376,6 +376,29 @@ TEST_F(InstrumentTest, SignalOptionsGiveTheNoiseAndTheSquaresEdges) {
     EXPECT_FALSE(step[Measurement::RiseTime].value);
 }
 
+// A faulty unit for the production tests: CH1 reads high, in the meter and
+// in the captures alike; and a unit whose CPU id the test chose.
+TEST_F(InstrumentTest, AUnitCanBeGivenItsCpuIdAndACh1Offset) {
+    Set(reg::kDcVoltage, 2000);
+    now_ += 50ms;
+    const float good = Meter(reg::kMeterCh1Volt);
+    const double goodMean = Mean(Capture(0, 1024));
+
+    InstrumentConfig config;
+    config.signal.ch1OffsetVolts = 0.3;
+    config.cpuId = std::array<std::uint8_t, 12>{0xA1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x0A};
+    Make(config);
+    Set(reg::kDcVoltage, 2000);
+    now_ += 50ms;
+    EXPECT_NEAR(Meter(reg::kMeterCh1Volt) - good, 0.3, 0.02);
+    EXPECT_NEAR(Mean(Capture(0, 1024)) - goodMean, 0.3, 0.02);
+    const Bytes record = Send(ReadRequest(reg::kDeviceCpuId, 6));
+    EXPECT_TRUE(std::equal(config.cpuId->begin(), config.cpuId->end(), record.begin() + 3));
+    // The units plugged in after it draw their own.
+    sim_->Replug();
+    EXPECT_NE(sim_->CpuId(), *config.cpuId);
+}
+
 TEST_F(InstrumentTest, StampedCapturesCarryTheirNumberInEverySample) {
     // Both channels of two captures, from a stamped unit and its unstamped twin.
     auto captures = [this](bool stamp) {
@@ -704,6 +727,23 @@ TEST_F(FirmwareTest, UpgradeChecksTheImageAgainstTheAnnouncedSize) {
     EXPECT_FALSE(last_.unplugAfter);
     EXPECT_EQ(Get(reg::kPresenceProbe), 1);
     EXPECT_EQ(sim_->CpuId(), unit);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), Instrument::kSoftwareVersion);
+}
+
+// A unit given a version for its new firmware reports it once the image is
+// written whole, and after the reset.
+TEST_F(FirmwareTest, AFlashedUnitReportsTheNewVersion) {
+    InstrumentConfig config;
+    config.flashedVersion = 0x0104;
+    Make(config);
+    Set(reg::kCpuControl, reg::kCpuEnterBoot);
+    Announce(700);
+    Erase(1);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), Instrument::kSoftwareVersion);
+    SendRecords(Image(700));
+    Set(reg::kProgramEnd, 1);
+    Set(reg::kCpuControl, reg::kCpuReset);
+    EXPECT_EQ(Get(reg::kDeviceSoftVer), 0x0104);
 }
 
 TEST_F(FirmwareTest, IncompleteOrUnerasedTransfersFail) {

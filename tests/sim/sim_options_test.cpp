@@ -41,7 +41,8 @@ TEST(SimOptions, EveryOptionIsTaken) {
             "--drop 0.25 --delay 7 --jitter 9 --chunk 64 --chunk-gap-ms 2 --seed 0x10 --exception "
             "0x0140 "
             "--exception 321 --serial-echo --stamp-captures --noise-mv 2.5 --rise-ns 800 "
-            "--fall-ns 1500")
+            "--fall-ns 1500 --ch1-offset-mv 300 --cpu-id 00112233445566778899aAbB "
+            "--flashed-version 01a4")
             .split(QLatin1Char(' '));
     ASSERT_EQ(Parse(args, o).status, ParseResult::Status::Run);
     EXPECT_EQ(o.udpAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -69,6 +70,10 @@ TEST(SimOptions, EveryOptionIsTaken) {
     EXPECT_DOUBLE_EQ(o.signal.noiseVolts, 2.5e-3);
     EXPECT_DOUBLE_EQ(o.signal.squareRise, 800e-9);
     EXPECT_DOUBLE_EQ(o.signal.squareFall, 1500e-9);
+    EXPECT_DOUBLE_EQ(o.signal.ch1OffsetVolts, 0.3);
+    EXPECT_EQ(o.cpuId, (std::array<std::uint8_t, 12>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                                     0x88, 0x99, 0xAA, 0xBB}));
+    EXPECT_EQ(o.flashedVersion, 0x01A4);
 }
 
 TEST(SimOptions, BadValuesAreRefused) {
@@ -91,6 +96,10 @@ TEST(SimOptions, BadValuesAreRefused) {
         "--noise-mv -1",
         "--rise-ns x",
         "--fall-ns 2e9",
+        "--ch1-offset-mv -5",
+        "--cpu-id 0011223344556677889900",
+        "--cpu-id 00112233445566778899AABG",
+        "--flashed-version 104",
         "--bogus",
         "stray",
     };
