@@ -32,103 +32,30 @@ QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
 
 QtUdpPort::~QtUdpPort() = default;
 
-void QtUdpPort::SendWithQt(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                           std::size_t length) {
+void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
+                       std::size_t length) {
+#ifdef __unix__
+    // The socket's own descriptor, without the socket engine's bookkeeping:
+    // this is the hot path of every capture.
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(address.toIPv4Address());
+        const ssize_t sent =
+            ::sendto(Fd(), bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (sent != static_cast<ssize_t>(length)) {
+            throw LinkError(std::string("UDP send failed: ") + std::strerror(errno));
+        }
+        return;
+    }
+#endif
     const qint64 sent = socket_->writeDatagram(reinterpret_cast<const char*>(bytes),
                                                static_cast<qint64>(length), address, port);
     if (sent != static_cast<qint64>(length)) {
         throw LinkError(socket_->errorString().toStdString());
     }
 }
-
-#ifdef __unix__
-namespace {
-
-sockaddr_in Ipv4Address(std::uint32_t address, quint16 port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
-}
-
-void ThrowUnlessSent(ssize_t sent, std::size_t length) {
-    if (sent != static_cast<ssize_t>(length)) {
-        throw LinkError(std::string("UDP send failed: ") + std::strerror(errno));
-    }
-}
-
-}  // namespace
-
-void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                       std::size_t length) {
-    bool ipv4 = false;
-    const std::uint32_t to = address.toIPv4Address(&ipv4);
-    if (!ipv4 || to == 0) {
-        SendWithQt(address, port, bytes, length);
-        return;
-    }
-    // The socket's own descriptor, without the socket engine's bookkeeping:
-    // this is the hot path of every capture. Connected to the instrument,
-    // it sends without a route lookup per datagram, and the kernel then
-    // lets only the instrument's datagrams in.
-    if (to != peerIPv4_ || port != peerPort_) {
-        const sockaddr_in peer = Ipv4Address(to, port);
-        const bool connected =
-            ::connect(Fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-        peerIPv4_ = connected ? to : 0;
-        peerPort_ = connected ? port : 0;
-        if (!connected) {
-            const sockaddr_in dest = Ipv4Address(to, port);
-            ThrowUnlessSent(::sendto(Fd(), bytes, length, 0,
-                                     reinterpret_cast<const sockaddr*>(&dest), sizeof dest),
-                            length);
-            return;
-        }
-    }
-    ssize_t sent = ::send(Fd(), bytes, length, 0);
-    // A connected socket hears at its next call that an earlier datagram
-    // found nobody listening; that is no failure of this one.
-    if (sent < 0 && errno == ECONNREFUSED) {
-        sent = ::send(Fd(), bytes, length, 0);
-    }
-    ThrowUnlessSent(sent, length);
-}
-
-void QtUdpPort::BroadcastTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                            std::size_t length) {
-    if (peerIPv4_ != 0) {
-        // Answers from every instrument must get in again. Bound to port 0,
-        // the socket takes a new ephemeral port at the next send; the
-        // answers go there.
-        sockaddr none{};
-        none.sa_family = AF_UNSPEC;
-        ::connect(Fd(), &none, sizeof none);
-        peerIPv4_ = 0;
-        peerPort_ = 0;
-    }
-    bool ipv4 = false;
-    const std::uint32_t to = address.toIPv4Address(&ipv4);
-    if (!ipv4) {
-        SendWithQt(address, port, bytes, length);
-        return;
-    }
-    const sockaddr_in dest = Ipv4Address(to, port);
-    ThrowUnlessSent(
-        ::sendto(Fd(), bytes, length, 0, reinterpret_cast<const sockaddr*>(&dest), sizeof dest),
-        length);
-}
-#else
-void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                       std::size_t length) {
-    SendWithQt(address, port, bytes, length);
-}
-
-void QtUdpPort::BroadcastTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                            std::size_t length) {
-    SendWithQt(address, port, bytes, length);
-}
-#endif
 
 #ifdef __unix__
 bool QtUdpPort::CanWait() const {
@@ -158,15 +85,8 @@ std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
                                     std::uint32_t* senderIPv4, int flags) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    ssize_t n =
+    const ssize_t n =
         ::recvfrom(Fd(), buffer, capacity, flags, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    // The error of an earlier datagram that found nobody listening comes
-    // first; a datagram may still wait behind it.
-    if (n < 0 && errno == ECONNREFUSED) {
-        fromLength = sizeof from;
-        n = ::recvfrom(Fd(), buffer, capacity, flags, reinterpret_cast<sockaddr*>(&from),
-                       &fromLength);
-    }
     if (n <= 0) {
         return 0;
     }

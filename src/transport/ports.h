@@ -24,15 +24,9 @@ namespace vantrel {
 class UdpPort {
   public:
     virtual ~UdpPort() = default;
-    // Sends one datagram to the instrument; throws LinkError when it cannot
-    // be sent. The port may keep to that destination (a connected socket)
-    // until a broadcast: only the instrument's datagrams then reach it.
+    // Sends one datagram; throws LinkError when it cannot be sent.
     virtual void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                         std::size_t length) = 0;
-    // Sends one broadcast datagram; from then on datagrams from any sender
-    // reach the port again, as the answers to a device scan must.
-    virtual void BroadcastTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                             std::size_t length) = 0;
     // Takes one waiting datagram without waiting; returns its length, 0 when
     // none waits. Datagrams longer than `capacity` are cut. `senderIPv4` gets
     // the sender's IPv4 address in host order (0 for a sender without one):
@@ -92,8 +86,6 @@ class QtUdpPort final : public UdpPort {
     ~QtUdpPort() override;
     void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                 std::size_t length) override;
-    void BroadcastTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                     std::size_t length) override;
     std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
                         std::uint32_t* senderIPv4) override;
     int Fd() const override;
@@ -105,15 +97,8 @@ class QtUdpPort final : public UdpPort {
     std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                              int flags);
 
-    // Sends with the socket engine, which picks the route itself.
-    void SendWithQt(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                    std::size_t length);
-
     std::unique_ptr<QUdpSocket> socket_;
     int waitMs_ = -1;  // receive time-out the socket is set to
-    // The destination the socket is connected to; 0 while it is not.
-    std::uint32_t peerIPv4_ = 0;
-    quint16 peerPort_ = 0;
 };
 
 class QtSerialPort final : public SerialPort {

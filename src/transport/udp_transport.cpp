@@ -55,7 +55,7 @@ void UdpTransport::Broadcast(const std::uint8_t* bytes, std::size_t length) {
     if (broadcast_.isNull()) {
         throw LinkError("'" + settings_.broadcastAddress.toStdString() + "' is not an IP address");
     }
-    port_.BroadcastTo(broadcast_, port, bytes, length);
+    port_.SendTo(broadcast_, port, bytes, length);
 }
 
 bool UdpTransport::Drain() {

@@ -49,11 +49,6 @@ class FakeUdp final : public UdpPort {
             onSend(sent.back());
         }
     }
-    // Recorded with the datagrams to the instrument, in their order.
-    void BroadcastTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                     std::size_t length) override {
-        SendTo(address, port, bytes, length);
-    }
     std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
                         std::uint32_t* senderIPv4) override {
         if (failReceive) {
