@@ -25,6 +25,7 @@
 #include "pages/upgrade_page.h"
 #include "registers/register_map.h"
 #include "reports/fan_out_events.h"
+#include "station/link_unit.h"
 #include "ui_Unitmain.h"
 #include "window_place.h"
 
@@ -53,7 +54,9 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
+    stationUnit_ = std::make_unique<vantrel::station::LinkUnit>(link_.inbox);
     station_ = std::make_unique<StationPage>(context);
+    station_->SetUnitSource(stationUnit_.get());
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     file_ = std::make_unique<FileMenu>(context, *scope_);
     history_ = std::make_unique<MeterHistoryWindow>(context);
@@ -79,6 +82,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*connection_);
     reports.Add(*file_);
     reports.Add(*history_);
+    reports.Add(*stationUnit_);
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {

@@ -41,8 +41,9 @@ class TForm1;
 namespace vantrel {
 class FanOutEvents;
 namespace station {
+class LinkUnit;
 class UnitSource;
-}
+}  // namespace station
 }  // namespace vantrel
 
 class TForm1 : public QMainWindow {
@@ -63,8 +64,8 @@ class TForm1 : public QMainWindow {
     const vantrel::readings::AdcValues& LiveAdcValues() const;
     // Where "同步时钟" takes the time from (the PC's clock unless replaced).
     void SetLocalClock(std::function<QDateTime()> now);
-    // Where the page "生产" gets the units it tests; none: it shows the
-    // records only.
+    // Where the page "生产" gets the units it tests: the unit connected to
+    // the window's own link unless replaced; none: it shows the records only.
     void SetStationUnits(vantrel::station::UnitSource* source);
 
   signals:
@@ -220,6 +221,8 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
+    // Before the page, which runs its plan on it until the page is gone.
+    std::unique_ptr<vantrel::station::LinkUnit> stationUnit_;
     std::unique_ptr<StationPage> station_;
     std::unique_ptr<ConnectionStatus> connection_;    // the status bar's first line
     std::unique_ptr<CaptureRateStatus> captureRate_;  // captures per second beside it

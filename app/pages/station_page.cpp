@@ -176,6 +176,13 @@ void StationPage::Start() {
     if (running_ || !plan_ || source_ == nullptr || controls_->EditDbInUse->text().isEmpty()) {
         return;
     }
+    // The plan's exchanges share the window's link: a running capture would
+    // take their answers' turns, and a capture started meanwhile would be
+    // refused, so neither runs beside the other.
+    if (ui.CheckBoxAutoReadWave->isChecked()) {
+        controls_->LabelState->setText(tr("正在自动刷新波形：请先关闭自动刷新再开始生产"));
+        return;
+    }
     if (line_.joinable()) {
         line_.join();
     }
@@ -333,4 +340,5 @@ void StationPage::UpdateButtons() {
     controls_->ButtonStop->setEnabled(running_);
     controls_->ButtonOpenPlan->setEnabled(!running_);
     controls_->ButtonOpenDb->setEnabled(!running_);
+    ui.CheckBoxAutoReadWave->setEnabled(!running_);
 }
