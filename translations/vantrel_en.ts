@@ -791,6 +791,10 @@
         <source>单元：%1  通过：%2  一次通过率：%3  每小时：%4</source>
         <translation>Units: %1  passed: %2  first-pass yield: %3  per hour: %4</translation>
     </message>
+    <message>
+        <source>正在自动刷新波形：请先关闭自动刷新再开始生产</source>
+        <translation>Waveforms are refreshing automatically: turn automatic refresh off before starting the line</translation>
+    </message>
 </context>
 <context>
     <name>StationPageForm</name>

@@ -25,6 +25,8 @@ constexpr int kReadAttempts = 3;
 constexpr int kCalibOffAttempts = 3;
 // Between units the link is looked at this often.
 constexpr int kProbeEveryMs = 200;
+// How often a read looks whether the window's own tasks have gone out.
+constexpr int kQueueLookMs = 10;
 
 std::string Hex4(unsigned v) {
     char text[8];
@@ -128,6 +130,14 @@ std::string LinkUnit::ReadBlock(std::uint16_t reg, std::uint16_t count,
         why = Exchange(
             Expect::Read, reg::kFnReadHolding, reg, kTaskRead,
             [&] {
+                // Reads share one slot of the inbox, and a newer one
+                // replaces the one waiting there: a read the window asked
+                // for (the calibration table) goes out before this one is
+                // queued.
+                for (int waited = 0; inbox_.TaskPending() && waited < answerMs_;
+                     waited += kQueueLookMs) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kQueueLookMs));
+                }
                 inbox_.QueueReadRegisters(reg, count);
                 return true;
             },
