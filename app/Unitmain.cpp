@@ -9,6 +9,7 @@
 #include "Unitcalib.h"
 #include "link_shared.h"
 #include "log_box.h"
+#include "pages/capture_rate_status.h"
 #include "pages/connection_status.h"
 #include "pages/file_menu.h"
 #include "pages/language_menu.h"
@@ -54,7 +55,10 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     file_ = std::make_unique<FileMenu>(context, *scope_);
     history_ = std::make_unique<MeterHistoryWindow>(context);
-    connect(this, &TForm1::CapturePlotted, this, [this] { file_->LiveCaptureShown(); });
+    connect(this, &TForm1::CapturePlotted, this, [this] {
+        file_->LiveCaptureShown();
+        captureRate_->Shown();
+    });
     ConnectHandlers();
     FormCreate();
 }
@@ -104,9 +108,13 @@ void TForm1::SetupWindow() {
     connection->setMaximumWidth(500);
     connection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connection_ = std::make_unique<ConnectionStatus>(*connection);
+    auto* rate = new QLabel(this);
+    rate->setObjectName(QStringLiteral("LabelCaptureRate"));
+    captureRate_ = std::make_unique<CaptureRateStatus>(*rate);
     auto* version = new QLabel(tr("版本：V0.3 ,  2020-03-15"), this);
     version->setMinimumWidth(100);
     ui->StatusBar1->addWidget(connection, 1);
+    ui->StatusBar1->addWidget(rate);
     ui->StatusBar1->addWidget(version);
 
     const QStyle::StandardPixmap icons[] = {QStyle::SP_DialogOpenButton,

@@ -15,6 +15,7 @@
 #include "scope/frame_pacer.h"
 #include "settings/app_ini.h"
 
+class CaptureRateStatus;
 class ConnectionStatus;
 class FileMenu;
 class LanguageMenu;
@@ -208,8 +209,9 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
-    std::unique_ptr<ConnectionStatus> connection_;  // the status bar's first line
-    std::unique_ptr<MeterHistoryWindow> history_;   // "查看→仪表历史"
-    std::unique_ptr<FileMenu> file_;                // "文件" and the tool bar's open and save
-    std::unique_ptr<LanguageMenu> language_;        // "语言"
+    std::unique_ptr<ConnectionStatus> connection_;    // the status bar's first line
+    std::unique_ptr<CaptureRateStatus> captureRate_;  // captures per second beside it
+    std::unique_ptr<MeterHistoryWindow> history_;     // "查看→仪表历史"
+    std::unique_ptr<FileMenu> file_;                  // "文件" and the tool bar's open and save
+    std::unique_ptr<LanguageMenu> language_;          // "语言"
 };

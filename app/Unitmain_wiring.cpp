@@ -13,6 +13,7 @@
 
 #include "Unitmain.h"
 #include "click_label.h"
+#include "pages/capture_rate_status.h"
 #include "pages/focus_in_filter.h"
 #include "pages/live_panel.h"
 #include "pages/lua_page.h"
@@ -159,6 +160,8 @@ void TForm1::ConnectHandlers() {
     connect(ui->EditVantrelIPAddr, &QLineEdit::textChanged, this, &TForm1::EditVantrelIPAddrChange);
     connect(ui->EditScanPort, &QLineEdit::textChanged, this, &TForm1::PublishLinkSettings);
     connect(ui->CheckBoxAutoReadWave, &QCheckBox::toggled, this, &TForm1::PublishLinkSettings);
+    connect(ui->CheckBoxAutoReadWave, &QCheckBox::toggled, this,
+            [this](bool on) { captureRate_->Refreshing(on); });
     connect(ui->ComboBoxSampleSize, &QComboBox::currentIndexChanged, this,
             &TForm1::PublishLinkSettings);
     connect(ui->CheckBoxAutoUpgrade, &QCheckBox::toggled, this, &TForm1::PublishLinkSettings);

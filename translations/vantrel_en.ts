@@ -215,6 +215,13 @@
     </message>
 </context>
 <context>
+    <name>CaptureRateStatus</name>
+    <message>
+        <source>刷新：%1 帧/秒</source>
+        <translation>Refresh: %1 fps</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionStatus</name>
     <message>
         <source>联机状态：</source>

@@ -4,10 +4,9 @@
 // runs one sequencer step.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <optional>
 
 #include "frame/at_once_frame.h"
 #include "link/answer_watch.h"
@@ -22,7 +21,10 @@
 #include "sequencer/link_inbox.h"
 #include "sequencer/request_sender.h"
 #include "sequencer/sequencer.h"
+#include "transport/ports.h"
+#include "transport/serial_transport.h"
 #include "transport/transport.h"
+#include "transport/udp_transport.h"
 
 namespace vantrel {
 
@@ -46,17 +48,11 @@ class CommLoop final : private FrameOutput {
     // sequencer goes on.
     static constexpr Tick kAtOnceReplyMs = 200;
 
-    // A port that went away (not one the user closed) is opened again this
-    // often until it is back.
-    static constexpr Tick kReconnectMs = 500;
-
-    // Closes the serial port and opens the one configured in the settings
-    // snapshot again; false when it stays closed. Communication thread only
-    // (the batch upgrade's re-open and its probe for a new instrument).
-    bool ReopenSerialPort();
-
     LinkState& State() { return state_; }
     Sequencer& Steps() { return sequencer_; }
+    // The serial port's backend, whichever transport requests take.
+    // Communication thread only.
+    SerialTransport& Serial() { return serial_; }
     // Hands the sequencer an extension and attaches it to this loop.
     void SetExtension(SequencerExtension* extension);
     ReplyHandler& Replies() { return replies_; }
@@ -66,19 +62,33 @@ class CommLoop final : private FrameOutput {
     void SendFrame(const std::uint8_t* bytes, std::size_t length) override;
     void BroadcastFrame(const std::uint8_t* bytes, std::size_t length) override;
 
-    // Before every request: empties the input of the selected transport and
+    // One row per item of the interface list: the transport its requests
+    // take, and what goes with it.
+    struct Backend {
+        int commInterface;
+        Transport* transport;
+        // Over the network silence is the only sign of an instrument gone
+        // (time-outs in a row are reported); a serial port that went away
+        // says so itself.
+        bool watchesSilence;
+        // The serial port, when open, is read for the instrument's printed
+        // text beside this transport. Not beside the serial transport,
+        // whose bytes are replies.
+        bool echoesSerialText;
+        // Its answers come as datagrams: one waiting ends the wait for input.
+        bool datagramsAnswer;
+    };
+    // The row for `commInterface`; an item the list does not have takes the
+    // network, as anything but "2-USB" does.
+    const Backend& Choose(int commInterface) const;
+
+    // Before every request: empties the input of the chosen transport and
     // RxBuffer (counting what was there as stale) and records the shape of
     // the reply the request asks for.
     void BeginRequest(const std::uint8_t* bytes, std::size_t length, bool broadcast);
     // Takes the program's latest snapshot when it has published a new one.
     void RefreshSettings();
     void SerialCommands();
-    // After a read of the open port: a port that went away is closed and
-    // reported, and from then on opened again every kReconnectMs.
-    bool CheckSerialLost();
-    void ReconnectLostPort();
-    // Step 2024 of the upgrade: the port closed and opened again.
-    bool ReopenSerial();
     // Writes the program's queue refused for want of room, as one log line.
     void ReportRefused();
     // The first failure of a streak is logged; the end of a longer one says
@@ -86,24 +96,19 @@ class CommLoop final : private FrameOutput {
     void LogFailure(FailureStreak& streak, const char* line);
     void LogRecovery(FailureStreak& streak, const char* line);
     enum class Received { Nothing, Bytes, PortClosed };
-    // `waitMs` > 0: the datagram receive may wait that long.
+    // `waitMs` > 0: the receive may wait that long.
     Received ReceivePart(int waitMs);
+    // The chosen transport is closed: frames meant to go out at once are
+    // dropped, and the pass pauses.
+    void WhileClosed();
     void SequencerPart();
     // A frame sent at once, or one sequencer step; false when neither ran
     // a step.
     bool OneStep();
     static constexpr int kStepsPerPass = 8;
-    void Append(std::uint32_t& length, std::uint8_t* buffer, const std::uint8_t* bytes,
-                std::size_t n);
-    quint16 Port() const;
-    bool FromInstrument(std::uint32_t senderIPv4) const {
-        return senderIPv4 != 0 && senderIPv4 == addressIPv4_;
-    }
 
     LinkInbox& inbox_;
     CaptureHandOver& capture_;
-    UdpPort& udp_;
-    SerialPort& serial_;
     InputWaiter& waiter_;
     const Clock& clock_;
     LinkEvents& events_;
@@ -115,27 +120,20 @@ class CommLoop final : private FrameOutput {
     RequestSender sender_;
     Sequencer sequencer_;
 
+    UdpTransport udp_;
+    SerialTransport serial_;
+    const std::array<Backend, 3> backends_{{{0, &udp_, true, true, true},
+                                            {1, &udp_, true, true, true},
+                                            {kUsbInterface, &serial_, false, false, false}}};
+    const Backend* backend_ = &backends_[0];  // chosen by the snapshot of this pass
+
     LinkSettings settings_;  // the snapshot of this pass
     std::uint64_t settingsVersion_ = 0;
-    QHostAddress address_;  // settings_.resolvedAddress, or ipAddress parsed
-    // address_ as the number a datagram's sender is compared with; 0 when it
-    // is no IPv4 address, which no sender matches.
-    std::uint32_t addressIPv4_ = 0;
-    std::optional<quint16> port_;  // settings_.portText as a number, when it is one
-    std::vector<std::uint8_t> staging_;
-    std::vector<std::uint8_t> echoStaging_;
     AtOnceFrame atOnce_;
     bool atOnceWaiting_ = false;
     bool stalled_ = false;
-    // A serial read of this pass took all the port held and nothing was
-    // sent since: a drain before the next send would find nothing either.
-    bool serialEmptied_ = false;
     std::uint64_t framesSent_ = 0;  // counts sends that went out without an error
-    // The port as last opened; while portLost_, the one opened again.
-    SerialSettings openPort_;
-    bool portLost_ = false;
-    Tick lostRetryTick_ = 0;
-    AnswerWatch answers_;  // network requests only
+    AnswerWatch answers_;           // network requests only
     FailureStreak readFailures_;
     FailureStreak stepFailures_;
     Tick atOnceTick_ = 0;

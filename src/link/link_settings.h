@@ -43,8 +43,6 @@ struct LinkSettings {
     // The port the program is set to use: what the batch upgrade re-opens,
     // also when the user has not opened it since the program started.
     SerialSettings serial;
-
-    bool UsesSerial() const { return commInterface == kUsbInterface; }
 };
 
 }  // namespace vantrel

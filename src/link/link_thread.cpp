@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "transport/transport.h"
+#include "transport/ports.h"
 
 namespace vantrel {
 

@@ -1,23 +1,16 @@
-// The two ways to the instrument, as the communication loop uses them, and
-// the wait between passes. Real implementations use QUdpSocket and
-// QSerialPort; tests put in-memory fakes in their place.
+// The one interface the communication loop reaches the instrument through.
+// Two backends implement it: UdpTransport (datagrams to the instrument's
+// address) and SerialTransport (the USB serial port, whose life it owns).
+// The loop picks one per settings snapshot and asks nothing else of which
+// one it has.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 
-#include <QHostAddress>
-#include <QString>
-
 #include "link/link_settings.h"
-#include "reports/link_events.h"
-#include "transport/wakeup.h"
-
-class QUdpSocket;
-class QSerialPort;
+#include "link/link_state.h"
 
 namespace vantrel {
 
@@ -28,121 +21,47 @@ class LinkError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class UdpPort {
+// What one receive brought.
+enum class Arrival {
+    Nothing,    // nothing had arrived
+    Discarded,  // something had, but nothing for the reply handler
+    Pieces,     // bytes appended to RxBuffer; they may end inside a frame
+    Datagram,   // RxBuffer holds one datagram: a whole frame, scan records or junk
+    Lost,       // the port went away; it is closed and opened again by itself
+};
+
+// Whether requests can go out now.
+enum class Readiness {
+    Ready,
+    // The destination is still being looked up: requests wait, and so do
+    // frames meant to go out at once.
+    Resolving,
+    // The port is closed: requests wait; frames meant to go out at once are
+    // dropped, as a write to a closed port would drop them.
+    Closed,
+};
+
+class Transport {
   public:
-    virtual ~UdpPort() = default;
-    // Sends one datagram; throws LinkError when it cannot be sent.
-    virtual void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                        std::size_t length) = 0;
-    // Takes one waiting datagram without waiting; returns its length, 0 when
-    // none waits. Datagrams longer than `capacity` are cut. `senderIPv4` gets
-    // the sender's IPv4 address in host order (0 for a sender without one):
-    // compared at every reply, it is kept a plain number.
-    virtual std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
-                                std::uint32_t* senderIPv4) = 0;
-    // Descriptor to wait on, or -1.
-    virtual int Fd() const { return -1; }
-    // A port that can wait for a datagram itself saves the loop a poll() per
-    // reply when the datagram socket is all there is to watch.
+    virtual ~Transport() = default;
+    // A new settings snapshot: destination, port parameters.
+    virtual void Configure(const LinkSettings& settings) = 0;
+    virtual Readiness State() const = 0;
+    // Sends one request; throws LinkError when it cannot go out.
+    virtual void Send(const std::uint8_t* bytes, std::size_t length) = 0;
+    // Empties the input before a request goes out; true when a reply of the
+    // instrument was among what waited (it answered an earlier request).
+    virtual bool Drain() = 0;
+    // Takes what has arrived into `state.RxBuffer` without waiting, or up
+    // to `waitMs` when it is above 0 and CanWait(). `anySender`: a device
+    // scan is running, and its answers come from any address.
+    virtual Arrival Receive(LinkState& state, bool anySender, int waitMs) = 0;
+    // True when Receive can wait for input itself: with nothing else to
+    // watch, the loop saves a poll() per reply.
     virtual bool CanWait() const { return false; }
-    // Like Receive, but waits up to `maxMs` for a datagram to arrive.
-    virtual std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
-                                    std::uint32_t* senderIPv4, int maxMs) {
-        (void)maxMs;
-        return Receive(buffer, capacity, senderIPv4);
-    }
-};
-
-class SerialPort {
-  public:
-    virtual ~SerialPort() = default;
-    virtual bool IsOpen() const = 0;
-    // Returns false with the reason in `error`.
-    virtual bool Open(const SerialSettings& settings, QString* error) = 0;
-    virtual void Close() = 0;
-    // What has arrived, without waiting.
-    virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
-    // True when the last Read took all the port held: a read right after it
-    // would find nothing, so the drain before a request may be left out.
-    virtual bool TookAll() const { return false; }
-    // Write failures are the port's business: nothing is reported or retried.
-    virtual void Write(const std::uint8_t* bytes, std::size_t length) = 0;
-    virtual SerialStatus Status() const = 0;
-    virtual int Fd() const { return -1; }
-    // True once the open port has gone away for good: its device hung up or
-    // vanished. Only a new Open clears it.
-    virtual bool Lost() const { return false; }
-};
-
-// Waits at most `maxMs` for bytes on either transport or a wake-up signal.
-class InputWaiter {
-  public:
-    virtual ~InputWaiter() = default;
-    virtual void WaitForInput(int maxMs) = 0;
-};
-
-class QtUdpPort final : public UdpPort {
-  public:
-    // Binds an ephemeral port on every interface, so that scan answers and
-    // broadcasts reach it.
-    QtUdpPort();
-    ~QtUdpPort() override;
-    void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
-                std::size_t length) override;
-    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
-                        std::uint32_t* senderIPv4) override;
-    int Fd() const override;
-    bool CanWait() const override;
-    std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
-                            int maxMs) override;
-
-  private:
-    std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
-                             int flags);
-
-    std::unique_ptr<QUdpSocket> socket_;
-    int waitMs_ = -1;  // receive time-out the socket is set to
-};
-
-class QtSerialPort final : public SerialPort {
-  public:
-    QtSerialPort();
-    ~QtSerialPort() override;
-    bool IsOpen() const override;
-    bool Open(const SerialSettings& settings, QString* error) override;
-    void Close() override;
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
-    void Write(const std::uint8_t* bytes, std::size_t length) override;
-    SerialStatus Status() const override;
-    int Fd() const override;
-    bool Lost() const override { return lost_; }
-    bool TookAll() const override { return tookAll_; }
-    static constexpr int kNodeCheckMs = 500;
-
-  private:
-    // After a read that brought nothing: an error the port reported, or a
-    // device node that is no longer there (looked at every kNodeCheckMs at
-    // most).
-    void CheckGone();
-
-    std::unique_ptr<QSerialPort> port_;
-    QString location_;  // the device node the port was opened at
-    bool lost_ = false;
-    bool tookAll_ = false;
-    std::chrono::steady_clock::time_point nodeChecked_;
-};
-
-// poll() on the transports' descriptors and the inbox's wake-up pipe.
-class PollWaiter final : public InputWaiter {
-  public:
-    PollWaiter(const UdpPort& udp, const SerialPort& serial, Wakeup& wakeup)
-        : udp_(udp), serial_(serial), wakeup_(wakeup) {}
-    void WaitForInput(int maxMs) override;
-
-  private:
-    const UdpPort& udp_;
-    const SerialPort& serial_;
-    Wakeup& wakeup_;
+    // Closes the transport and opens it again with the configured settings;
+    // false when it stays closed.
+    virtual bool Reopen() = 0;
 };
 
 }  // namespace vantrel

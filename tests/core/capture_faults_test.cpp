@@ -5,7 +5,7 @@
 // no capture: it is no reply, so it cannot have been taken for one.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 namespace {

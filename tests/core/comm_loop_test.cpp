@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 
-#include "fakes.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 namespace {
@@ -233,10 +233,10 @@ TEST_F(CommLoopTest, BatchUpgradeReopensTheConfiguredPortEveryPass) {
     // The upgrade's own re-open takes the configured port too.
     h.Change([](LinkSettings& s) { s.serial.portName = QStringLiteral("/dev/pts/third"); });
     h.Run(1);
-    EXPECT_TRUE(h.loop.ReopenSerialPort());
+    EXPECT_TRUE(h.loop.Serial().Reopen());
     EXPECT_EQ(h.serial.name, QStringLiteral("/dev/pts/third"));
     h.serial.failOpens = 1;
-    EXPECT_FALSE(h.loop.ReopenSerialPort());
+    EXPECT_FALSE(h.loop.Serial().Reopen());
     EXPECT_FALSE(h.events.serialStates.back().open);
 }
 

@@ -5,7 +5,7 @@
 // next answer.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(LinkLossTest, PortThatWentAwayIsReopenedEvery500Ms) {
               std::vector<QString>{QStringLiteral("串口已断开")});
 
     h.inbox.QueueWriteRegister(reg::kDcVoltage, 7);
-    h.clock.Advance(CommLoop::kReconnectMs - 1);
+    h.clock.Advance(SerialTransport::kReconnectMs - 1);
     h.Run(2);
     EXPECT_EQ(h.serial.openAttempts, attemptsBefore);
     h.clock.Advance(1);
@@ -50,7 +50,7 @@ TEST_F(LinkLossTest, PortThatWentAwayIsReopenedEvery500Ms) {
     EXPECT_TRUE(h.serial.writes.empty());
 
     h.serial.failOpens = 0;  // plugged in again
-    h.clock.Advance(CommLoop::kReconnectMs);
+    h.clock.Advance(SerialTransport::kReconnectMs);
     ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }, 50));
     EXPECT_EQ(h.serial.name, port.portName);
     EXPECT_TRUE(h.events.serialStates.back().open);
@@ -74,7 +74,7 @@ TEST_F(LinkLossTest, WriteInFlightWhenThePortWentAwayIsSentAgain) {
     ASSERT_FALSE(h.serial.open);
 
     h.answer = true;
-    h.clock.Advance(CommLoop::kReconnectMs);
+    h.clock.Advance(SerialTransport::kReconnectMs);
     ASSERT_TRUE(h.RunUntil([&] { return TaskDone(); }, 50));
     EXPECT_EQ(h.events.tasks, (Tasks{{kTaskWriteSingle, true}}));
     EXPECT_EQ(h.serial.writes, std::vector<Bytes>(2, WriteSingleAck(reg::kDcVoltage, 7)));
@@ -94,7 +94,7 @@ TEST_F(LinkLossTest, PortClosedByTheUserIsNotReopened) {
     h.Run(1);
     EXPECT_FALSE(h.events.serialStates.back().lost);
     const int attempts = h.serial.openAttempts;
-    h.clock.Advance(10 * CommLoop::kReconnectMs);
+    h.clock.Advance(10 * SerialTransport::kReconnectMs);
     h.Run(3);
     EXPECT_EQ(h.serial.openAttempts, attempts);
     EXPECT_FALSE(h.serial.open);

@@ -5,7 +5,7 @@
 
 #include "calib/calib_block.h"
 #include "discovery/device_record.h"
-#include "fakes.h"
+#include "instrument_fakes.h"
 #include "readings/live_readings.h"
 #include "scope/wave_buffers.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "discovery/network_params.h"
-#include "fakes.h"
 #include "link/reply_handler.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 namespace {

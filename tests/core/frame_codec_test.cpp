@@ -6,11 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#include "fakes.h"
 #include "frame/modbus_frame.h"
 #include "frame/text_codec.h"
 #include "link/clock.h"
 #include "sequencer/request_sender.h"
+#include "support/frames.h"
 
 namespace vantrel::test {
 namespace {

@@ -2,7 +2,7 @@
 // reasons for what is refused.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "loop_harness.h"
 #include "transport/host_address.h"
 
 namespace vantrel::test {

@@ -20,8 +20,8 @@
 #include <QObject>
 #include <QThread>
 
-#include "fakes.h"
 #include "link/link_thread.h"
+#include "loop_harness.h"
 #include "reports/main_thread_events.h"
 
 namespace vantrel::test {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
 #include "frame/expected_reply.h"
 #include "link/reply_handler.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 

@@ -9,6 +9,7 @@
 
 #include "frame/modbus_frame.h"
 #include "registers/register_map.h"
+#include "scope/capture_rate.h"
 #include "scope/capture_settings.h"
 #include "scope/chart_height.h"
 #include "scope/cursors.h"
@@ -162,6 +163,43 @@ TEST(FramePacer, ShowsAtTheScreensPaceWithoutCatchingUp) {
         EXPECT_EQ(pacer.WaitMs(s.arrivesUs), s.waitMs) << s.arrivesUs;
         pacer.Shown(s.shownUs);
     }
+}
+
+// The captures of the last second, over the time refresh has run when that
+// is less; a capture a whole second old no longer counts.
+TEST(CaptureRate, CountsTheLastSecondOfCaptures) {
+    struct Case {
+        const char* what;
+        std::int64_t startMs;
+        std::int64_t firstMs, everyMs, lastMs;  // the captures shown
+        std::int64_t atMs;
+        double perSecond;
+    };
+    const Case cases[] = {
+        {"steady 50 a second", 0, 0, 20, 2000, 2000, 50.0},
+        {"half a second since refresh went on", 0, 0, 100, 400, 500, 10.0},
+        {"the pace changed a second ago", 0, 0, 100, 1000, 2000, 0.0},
+        {"none yet", 0, 0, 0, -1, 300, 0.0},
+        {"the last one just under a second old", 0, 0, 50, 1000, 1999, 1.0},
+        {"more than the slots hold", 0, 0, 1, 3000, 3000, 512.0},
+    };
+    for (const Case& c : cases) {
+        CaptureRate rate;
+        rate.Start(c.startMs);
+        for (std::int64_t t = c.firstMs; t <= c.lastMs; t += c.everyMs) {
+            rate.Shown(t);
+        }
+        EXPECT_DOUBLE_EQ(rate.PerSecond(c.atMs), c.perSecond) << c.what;
+    }
+    // Refresh on again starts the count afresh.
+    CaptureRate rate;
+    rate.Start(0);
+    for (std::int64_t t = 0; t < 1000; t += 10) {
+        rate.Shown(t);
+    }
+    rate.Start(1000);
+    rate.Shown(1100);
+    EXPECT_DOUBLE_EQ(rate.PerSecond(1200), 5.0);
 }
 
 TEST(Cursors, TimeDistanceAndFrequency) {

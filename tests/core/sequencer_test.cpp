@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "loop_harness.h"
 
 namespace vantrel::test {
 namespace {

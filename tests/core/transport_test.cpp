@@ -12,9 +12,9 @@
 
 #include <chrono>
 
-#include "fakes.h"
 #include "transport/transport.h"
 #include "transport/wakeup.h"
+#include "transport_fakes.h"
 
 namespace vantrel::test {
 namespace {
@@ -61,6 +61,31 @@ TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
     EXPECT_GE(TimeOf(waiter, 20).count(), 15);
     close(port);
     close(slave);
+}
+
+// A datagram nobody reads (an answer to a broadcast while requests take the
+// serial port) must not end every wait: the loop would spin.
+TEST(PollWaiter, DatagramEndsTheWaitOnlyWhileDatagramsAreWatched) {
+    QtUdpPort udp;
+    FakeClock clock;
+    FakeSerial serial(clock);
+    Wakeup wakeup;
+    PollWaiter waiter(udp, serial, wakeup);
+    const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_in to{};
+    socklen_t length = sizeof to;
+    ASSERT_EQ(getsockname(udp.Fd(), reinterpret_cast<sockaddr*>(&to), &length), 0);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::uint8_t answer[] = {1, 6, 0, 1};
+    ASSERT_EQ(sendto(peer, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(sizeof answer));
+    EXPECT_LT(TimeOf(waiter, 5000).count(), 1000);
+    waiter.WatchDatagrams(false);
+    EXPECT_GE(TimeOf(waiter, 20).count(), 15);
+    waiter.WatchDatagrams(true);
+    EXPECT_LT(TimeOf(waiter, 5000).count(), 1000);
+    close(peer);
 }
 
 TEST(QtUdpPort, RefusedDatagramIsALinkError) {

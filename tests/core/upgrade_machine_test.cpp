@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "fakes.h"
 #include "registers/register_map.h"
+#include "transport_fakes.h"
 #include "upgrade/upgrade_machine.h"
 
 namespace vantrel::upgrade {

@@ -2,13 +2,16 @@
 // the chart, the height, offset and clear buttons, zoom and pan, and the
 // cursors.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "pages/capture_rate_status.h"
 #include "support/chart_checks.h"
 #include "support/program_fixture.h"
 
@@ -66,6 +69,7 @@ class ScopeDisplayTest : public QObject {
     void captureIsPlottedAtTheDepthItWasFetchedWith();
     void captureIsPlottedOnItsReportAndNothingRunsBetween();
     void newReadingsDoNotLayThePageOut();
+    void statusBarShowsCapturesPerSecondWhileRefreshRuns();
 };
 
 void ScopeDisplayTest::startUpPictures() {
@@ -362,4 +366,45 @@ void ScopeDisplayTest::newReadingsDoNotLayThePageOut() {
 }
 
 QTEST_MAIN(ScopeDisplayTest)
+// The figure is the pace at which captures reach the chart: it follows them
+// while they come, falls to 0 when they stop, and goes with automatic
+// refresh.
+void ScopeDisplayTest::statusBarShowsCapturesPerSecondWhileRefreshRuns() {
+    WindowFixture p;
+    auto* rate = p.Get<QLabel>("LabelCaptureRate");
+    QVERIFY(rate->isHidden());
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(true);
+    QVERIFY(!rate->isHidden());
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> plottedMs;
+    connect(p.form.get(), &TForm1::CapturePlotted, [&] { plottedMs.push_back(clock.elapsed()); });
+    const std::vector<float> samples(reg::kWaveBufferSamples, 0.25F);
+    // As fast as the window shows them, for a second and a half.
+    for (int i = 0; i < 1000 && clock.elapsed() < 1500; ++i) {
+        HandOver(p, samples, samples, 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.link.capture.WaveReady(), 1000);
+    }
+    QVERIFY(plottedMs.size() >= 10);
+    const double shown = static_cast<double>(plottedMs.size() - 1) * 1000.0 /
+                         static_cast<double>(plottedMs.back() - plottedMs.front());
+    const auto figure = [rate] {
+        const QString text = rate->text();
+        if (!text.startsWith(QStringLiteral("刷新：")) ||
+            !text.endsWith(QStringLiteral(" 帧/秒"))) {
+            return -1.0;
+        }
+        return text.mid(3, text.size() - 3 - 4).toDouble();
+    };
+    const double during = figure();
+    QVERIFY2(during > 0.7 * shown && during < 1.3 * shown,
+             qPrintable(QStringLiteral("%1 shown, %2 on the status bar").arg(shown).arg(during)));
+
+    // No captures: within a second and the figure's next update, none shown.
+    QTRY_COMPARE_WITH_TIMEOUT(figure(), 0.0, 1000 + 2 * CaptureRateStatus::kShowMs);
+    p.Get<QCheckBox>("CheckBoxAutoReadWave")->setChecked(false);
+    QVERIFY(rate->isHidden());
+}
+
 #include "scope_display_test.moc"

@@ -1,4 +1,4 @@
-#include "transport/transport.h"
+#include "transport/ports.h"
 
 #include <QFile>
 #include <QNetworkProxy>
@@ -244,7 +244,7 @@ void PollWaiter::WaitForInput(int maxMs) {
 #ifdef __unix__
     pollfd fds[3];
     nfds_t n = 0;
-    for (const int fd : {udp_.Fd(), serial_.Fd(), wakeup_.Fd()}) {
+    for (const int fd : {datagrams_ ? udp_.Fd() : -1, serial_.Fd(), wakeup_.Fd()}) {
         if (fd >= 0) {
             fds[n++] = pollfd{fd, POLLIN, 0};
         }
