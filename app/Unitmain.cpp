@@ -20,6 +20,7 @@
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
+#include "pages/station_page.h"
 #include "pages/system_page.h"
 #include "pages/upgrade_page.h"
 #include "registers/register_map.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
+    station_ = std::make_unique<StationPage>(context);
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     file_ = std::make_unique<FileMenu>(context, *scope_);
     history_ = std::make_unique<MeterHistoryWindow>(context);
@@ -243,6 +245,21 @@ void TForm1::Button106Click() {
 }
 void TForm1::Button107Click() {
     upgrade_->ClearLog();
+}
+void TForm1::ButtonOpenPlanClick() {
+    station_->OpenPlan();
+}
+void TForm1::ButtonOpenDbClick() {
+    station_->OpenDatabase();
+}
+void TForm1::ButtonStartClick() {
+    station_->Start();
+}
+void TForm1::ButtonStopClick() {
+    station_->Stop();
+}
+void TForm1::SetStationUnits(vantrel::station::UnitSource* source) {
+    station_->SetUnitSource(source);
 }
 
 void TForm1::CheckBoxD0Click() {

@@ -31,6 +31,7 @@ class ScopePage;
 class SystemPage;
 class TFormCalib;
 class LogBox;
+class StationPage;
 class UpgradePage;
 struct LinkShared;
 
@@ -39,7 +40,10 @@ class TForm1;
 }
 namespace vantrel {
 class FanOutEvents;
+namespace station {
+class UnitSource;
 }
+}  // namespace vantrel
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -59,6 +63,9 @@ class TForm1 : public QMainWindow {
     const vantrel::readings::AdcValues& LiveAdcValues() const;
     // Where "同步时钟" takes the time from (the PC's clock unless replaced).
     void SetLocalClock(std::function<QDateTime()> now);
+    // Where the page "生产" gets the units it tests; none: it shows the
+    // records only.
+    void SetStationUnits(vantrel::station::UnitSource* source);
 
   signals:
     // The window has closed and its settings are written.
@@ -90,6 +97,10 @@ class TForm1 : public QMainWindow {
     void ButtonStopUpgradeClick();
     void Button106Click();
     void Button107Click();
+    void ButtonOpenPlanClick();
+    void ButtonOpenDbClick();
+    void ButtonStartClick();
+    void ButtonStopClick();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -209,6 +220,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
+    std::unique_ptr<StationPage> station_;
     std::unique_ptr<ConnectionStatus> connection_;    // the status bar's first line
     std::unique_ptr<CaptureRateStatus> captureRate_;  // captures per second beside it
     std::unique_ptr<MeterHistoryWindow> history_;     // "查看→仪表历史"

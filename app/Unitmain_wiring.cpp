@@ -22,9 +22,11 @@
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
+#include "pages/station_page.h"
 #include "pages/system_page.h"
 #include "pages/ui_outputs_page.h"
 #include "pages/ui_scan_page.h"
+#include "pages/ui_station_page.h"
 #include "pages/upgrade_page.h"
 #include "registers/register_map.h"
 #include "ui_Unitmain.h"
@@ -50,6 +52,11 @@ void TForm1::ConnectHandlers() {
     connect(up.ButtonStopUpgrade, &QPushButton::clicked, this, &TForm1::ButtonStopUpgradeClick);
     connect(up.Button106, &QPushButton::clicked, this, &TForm1::Button106Click);
     connect(up.Button107, &QPushButton::clicked, this, &TForm1::Button107Click);
+    const Ui::StationPageForm& st = station_->Controls();
+    connect(st.ButtonOpenPlan, &QPushButton::clicked, this, &TForm1::ButtonOpenPlanClick);
+    connect(st.ButtonOpenDb, &QPushButton::clicked, this, &TForm1::ButtonOpenDbClick);
+    connect(st.ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
+    connect(st.ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
 
     const Ui::ScanPageForm& scan = scan_->Panel();
     connect(scan.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

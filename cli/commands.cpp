@@ -79,6 +79,9 @@ int Dispatch(const Invocation& inv) {
     if (inv.command == QLatin1String("upgrade")) {
         return RunUpgrade(inv);
     }
+    if (inv.command == QLatin1String("station report")) {
+        return RunStationReport(inv.args);
+    }
     if (inv.command == QLatin1String("station run")) {
         return RunStation(inv);
     }

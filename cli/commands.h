@@ -35,6 +35,8 @@ int RunTvcc(const QStringList& args, Session& session);
 int RunClockSync(const QStringList& args, Session& session);
 // Makes its own session: the link runs the upgrade's steps.
 int RunUpgrade(const Invocation& inv);
+// Reads the station records; no instrument.
+int RunStationReport(const QStringList& args);
 // Makes its own sessions: one per interface given.
 int RunStation(const Invocation& inv);
 

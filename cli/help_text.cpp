@@ -41,6 +41,7 @@ Commands:
   clock sync                set the instrument's clock to this computer's local time
   upgrade FILE [--batch N]  firmware upgrade over USB, of one unit or N in a row
   station run PLAN [OPTS]   a production plan on units connected one after another
+  station report [OPTIONS]  yield per day and station, or one unit's certificate
 
 Numbers: registers, counts and values are decimal (1234) or hexadecimal with
 0x (0x04D2). Register values may also be negative (-32768..-1): they are sent
@@ -478,6 +479,37 @@ recorded as interrupted.
 Exit status 0 only when every unit passed; 1 when one did not, was refused,
 or the run was stopped; a plan that cannot be read is named with its file,
 line and what is wrong (exit status 1).
+)TXT"},
+    {"station report",
+     R"TXT(Usage: vantrel-cli station report [--db URL] [--since DATE] [--unit CPUID]
+                                 [--csv FILE | --html FILE]
+
+Reads the records the production stations wrote and prints the yield per day
+(UTC) and station: units, runs, passed, failed, interrupted, the first-pass
+yield (units whose first run of the day at that station passed) and the
+yield (units with a passing run). No instrument is needed.
+
+  --db URL       where the records are (default: station.sqlite in the current
+                 folder):
+                   sqlite:PATH
+                   postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME
+                 without a password in the URL, PGPASSWORD or ~/.pgpass gives it
+  --since DATE   only runs started on DATE (YYYY-MM-DD, UTC) or later
+  --unit CPUID   only that unit's runs (24 hexadecimal digits, blanks allowed);
+                 also lists them one a line
+  --csv FILE     write the yield table as CSV instead
+  --html FILE    write the yield table as HTML instead, or with --unit the
+                 unit's certificate: its last run with firmware, calibration as
+                 found and as left, and every measurement against its limits
+                 (prints to PDF from a browser); its earlier runs listed
+
+Exit status 0 when the report was made; 1 when the database cannot be read or
+has no run of --unit.
+
+Examples:
+  vantrel-cli station report --since 2026-12-01
+  vantrel-cli station report --db postgresql://line@db.local/records --csv yield.csv
+  vantrel-cli station report --unit 3F001A220B51333735303039 --html unit.html
 )TXT"},
 };
 

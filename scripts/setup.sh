@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6opengl6-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libqcustomplot-dev liblua5.4-dev libsimpleini-dev libfftw3-dev libtomlplusplus-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql-15
   libgtest-dev libgmock-dev
   xvfb xauth mbpoll python3-pymodbus python3-serial python3-serial-asyncio socat iproute2
   fonts-wqy-microhei

@@ -726,6 +726,164 @@
     </message>
 </context>
 <context>
+    <name>StationPage</name>
+    <message>
+        <source>等待</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>进行中</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>pass</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>fail</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>中断</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>生产</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>方案 (*.toml)</source>
+        <translation>Plans (*.toml)</translation>
+    </message>
+    <message>
+        <source>方案已打开：%1 步</source>
+        <translation>Plan open: %1 steps</translation>
+    </message>
+    <message>
+        <source>数据库已连接</source>
+        <translation>Database connected</translation>
+    </message>
+    <message>
+        <source>数据库打不开：%1</source>
+        <translation>The database cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>等待单元…</source>
+        <translation>Waiting for a unit…</translation>
+    </message>
+    <message>
+        <source>当前步骤结束后停止</source>
+        <translation>Stopping after the current step</translation>
+    </message>
+    <message>
+        <source>测试中</source>
+        <translation>Testing</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>单元：%1  通过：%2  一次通过率：%3  每小时：%4</source>
+        <translation>Units: %1  passed: %2  first-pass yield: %3  per hour: %4</translation>
+    </message>
+</context>
+<context>
+    <name>StationPageForm</name>
+    <message>
+        <source>方案：</source>
+        <translation>Plan:</translation>
+    </message>
+    <message>
+        <source>打开方案</source>
+        <translation>Open plan</translation>
+    </message>
+    <message>
+        <source>数据库：</source>
+        <translation>Database:</translation>
+    </message>
+    <message>
+        <source>方案旁的 station.sqlite</source>
+        <translation>station.sqlite beside the plan</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>工位：</source>
+        <translation>Station:</translation>
+    </message>
+    <message>
+        <source>操作员：</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>使用中：</source>
+        <translation>In use:</translation>
+    </message>
+    <message>
+        <source>当前单元：</source>
+        <translation>Current unit:</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>单元：0  通过：0  一次通过率：-  每小时：-</source>
+        <translation>Units: 0  passed: 0  first-pass yield: -  per hour: -</translation>
+    </message>
+    <message>
+        <source>请打开方案</source>
+        <translation>Open a plan</translation>
+    </message>
+    <message>
+        <source>最近单元：</source>
+        <translation>Last units:</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>CPU ID</source>
+        <translation>CPU ID</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+</context>
+<context>
     <name>SystemPage</name>
     <message>
         <source>无法解析主机名: %1</source>
@@ -1228,7 +1386,7 @@
     </message>
     <message>
         <source>逻辑分析仪</source>
-        <translation>Logic analyzer</translation>
+        <translation>Logic</translation>
     </message>
     <message>
         <source>Lua小程序</source>

@@ -2,8 +2,11 @@
 // virtual instrument over loopback UDP, automatic refresh on, the main window
 // at its start size, one picture per page and per view beside the chart
 // (measurements, spectrum, XY), the meter history, a saved capture opened
-// again, and the calibration window; with "en", the oscilloscope page alone
-// in English.
+// again, the page "生产" after two units, and the calibration window; with
+// "en", the oscilloscope page alone in English. The window has no unit
+// source of its own yet, so the station page's units are the runner tests'
+// units in memory; the plan, the runner, the page and the database are the
+// program's.
 //
 //   gui_screenshot OUT_DIR [PORT [en]]
 //
@@ -30,10 +33,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
 #include "language.h"
+#include "station/station_fakes.h"
+#include "station/unit_source.h"
 
 namespace {
 
@@ -54,11 +63,64 @@ void ChooseInDialog(QWidget& window, const char* slot, const char* dialog, const
         if (d == nullptr) {
             return;
         }
+        d->selectFile(path);
         d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         static_cast<QDialog*>(d)->accept();
     });
     QMetaObject::invokeMethod(&window, slot);
 }
+
+constexpr char kStationPlan[] = R"toml(
+[[step]]
+kind = "identify"
+name = "识别"
+ask_serial = true
+
+[[step]]
+kind = "check"
+name = "直流 2 V"
+  [[step.set]]
+  output = "dc_volts"
+  value = 2000
+  [[step.reading]]
+  meter = "ch1_voltage"
+  min = 1.95
+  max = 2.05
+  unit = "V"
+
+[[step]]
+kind = "check"
+name = "GPIO"
+  [[step.gpio]]
+  write = 0x155
+
+[[step]]
+kind = "check"
+name = "Lua"
+  [[step.lua]]
+  command = "print('ok')"
+  expect = "ok"
+)toml";
+
+// The units of the station picture, handed out once each.
+class PictureUnits final : public vantrel::station::UnitSource {
+  public:
+    explicit PictureUnits(std::deque<vantrel::station::Unit*> units) : units_(std::move(units)) {}
+    vantrel::station::Unit* Next(const std::atomic<bool>&) override {
+        const std::lock_guard lock(mutex_);
+        if (units_.empty()) {
+            return nullptr;
+        }
+        auto* unit = units_.front();
+        units_.pop_front();
+        return unit;
+    }
+    void StopWaiting() override {}  // never waits
+
+  private:
+    std::mutex mutex_;
+    std::deque<vantrel::station::Unit*> units_;
+};
 
 }  // namespace
 
@@ -183,6 +245,35 @@ int main(int argc, char* argv[]) {
             ChooseInDialog(form1, "N2Click", "OpenDialog1", capture);
             runFor(500);
             status = Save(form1, out.filePath(QStringLiteral("screenshot-reopened.png")));
+        }
+        // The page "生产" after a unit that passed and one whose DC reading
+        // is out of its limits.
+        vantrel::station_test::FakeUnit passing;
+        vantrel::station_test::FakeUnit failing;
+        passing.device.cpuId = "3F001A220B51333735303039";
+        passing.readings.meters["ch1_voltage"] = 1.998;
+        failing.device.cpuId = "3F001A220B51333735303140";
+        failing.serial = "SN-0002";
+        failing.readings.meters["ch1_voltage"] = 2.113;
+        PictureUnits units({&passing, &failing});
+        if (status == 0 && rest) {
+            const QString plan = dir.filePath(QStringLiteral("plan.toml"));
+            QFile file(plan);
+            status = file.open(QIODevice::WriteOnly) && file.write(kStationPlan) > 0 ? 0 : 1;
+            file.close();
+            form1.SetStationUnits(&units);
+            tabs->setCurrentIndex(tabs->count() - 1);
+            ChooseInDialog(form1, "ButtonOpenPlanClick", "OpenDialog1", plan);
+            form1.findChild<QLineEdit*>(QStringLiteral("EditStation"))
+                ->setText(QStringLiteral("工位 1"));
+            form1.findChild<QLineEdit*>(QStringLiteral("EditOperator"))
+                ->setText(QStringLiteral("张三"));
+            form1.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+            runFor(1500);
+            if (status == 0) {
+                status = Save(form1, out.filePath(QStringLiteral("screenshot-station.png")));
+            }
+            tabs->setCurrentIndex(0);
         }
         if (status == 0 && rest) {
             form1.findChild<QPushButton*>(QStringLiteral("Button20"))->click();

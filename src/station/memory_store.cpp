@@ -44,17 +44,4 @@ std::map<std::int64_t, MemoryStore::Run> MemoryStore::Runs() const {
     return runs_;
 }
 
-// Until the database stores are built in, every line keeps its records in
-// memory for the length of a run.
-std::unique_ptr<RecordStore> OpenRecordStore(const std::string& url, const std::string&,
-                                             std::string* error) {
-    if (!url.empty() && url != "memory:") {
-        if (error) {
-            *error = "no store for " + url + " (memory: keeps the records for this run only)";
-        }
-        return nullptr;
-    }
-    return std::make_unique<MemoryStore>();
-}
-
 }  // namespace vantrel::station

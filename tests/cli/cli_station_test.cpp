@@ -235,8 +235,12 @@ TEST_F(CliStation, TheExamplePlanPassesOverBothInterfacesAndNamesAMissingOne) {
                            QStringLiteral("--lua-out-port"), QString::number(kLuaPort)}));
     const QString plan = Source("docs/station/example-plan.toml");
     const QString udp = Udp(sim.UdpPort());
-    const QStringList run{QStringLiteral("station"), QStringLiteral("run"), plan,
-                          QStringLiteral("--lua-port"), QString::number(kLuaPort)};
+    // The records in memory: each run starts afresh, and nothing is written
+    // beside the plan in the source tree.
+    const QStringList run{
+        QStringLiteral("station"), QStringLiteral("run"),     plan,
+        QStringLiteral("--db"),    QStringLiteral("memory:"), QStringLiteral("--lua-port"),
+        QString::number(kLuaPort)};
     const CliRun both =
         RunCli(QStringList{QStringLiteral("--serial"), Tty(), QStringLiteral("--udp"), udp} + run);
     EXPECT_EQ(both.exitCode, 0) << both.out.toStdString() << both.err.toStdString();
@@ -332,7 +336,8 @@ ask_serial = true
         QProcess cli;
         cli.start(QStringLiteral(VANTREL_CLI_PATH),
                   {QStringLiteral("--serial"), Tty(), QStringLiteral("station"),
-                   QStringLiteral("run"), plan});
+                   QStringLiteral("run"), plan, QStringLiteral("--db"),
+                   QStringLiteral("memory:")});  // each case a unit never seen
         ASSERT_TRUE(cli.waitForStarted(5000));
         cli.write(c.typed);
         cli.closeWriteChannel();

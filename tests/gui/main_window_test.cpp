@@ -144,11 +144,12 @@ void MainWindowTest::windowLayout() {
     WindowFixture p;
     QCOMPARE(p.form->windowTitle(), QStringLiteral("Vantrel多功能开发工具"));
     auto* pages = p.Get<QTabWidget>("PageControl1");
-    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->count(), 5);
     QCOMPARE(pages->currentIndex(), 0);
     const QStringList titles = {QStringLiteral("示波器"), QStringLiteral("逻辑分析仪"),
-                                QStringLiteral("Lua小程序"), QStringLiteral("系统设置")};
-    for (int i = 0; i < 4; ++i) {
+                                QStringLiteral("Lua小程序"), QStringLiteral("系统设置"),
+                                QStringLiteral("生产")};
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(pages->tabText(i), titles[i]);
     }
     QStringList panels;
