@@ -202,8 +202,7 @@ std::string StationUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
                 return Done(AwaitAnswer() ? std::string()
                                           : "no answer within --timeout after the reset");
             }
-            if (u.kind == Reports::Upgrade::Kind::Message &&
-                u.text.contains(QStringLiteral("无应答"))) {
+            if (u.kind == Reports::Upgrade::Kind::Message && u.text == upgrade::NoAnswerMessage()) {
                 std::printf("     %s\n", u.text.toUtf8().constData());
             }
         }

@@ -49,6 +49,10 @@ QString ElapsedLabel(int seconds) {
     return QCoreApplication::translate("Upgrade", "耗时：%1秒").arg(seconds);
 }
 
+QString NoAnswerMessage() {
+    return QCoreApplication::translate("Upgrade", "设备无应答");
+}
+
 UpgradeMachine::SecondsTimer::SecondsTimer(const Clock& clock)
     : clock_(clock), since_(clock.TickNow()) {}
 
@@ -131,7 +135,7 @@ void UpgradeMachine::Start(std::int32_t& seqStep) {
 
 void UpgradeMachine::InfoWait(std::int32_t& seqStep) {
     if (TimedOut(kInfoTimeout)) {
-        report_.Show(QCoreApplication::translate("Upgrade", "设备无应答"));
+        report_.Show(NoAnswerMessage());
         seqStep = kStepFailed;
     } else if (link_.ReplyReceived()) {
         report_.Show(QCoreApplication::translate("Upgrade", " -- 文件信息传送OK"));

@@ -88,6 +88,8 @@ class UpgradeReporter {
 // "进度：%d%%" on LabelUpgrade and "耗时：%d秒" on LabelUPDTime.
 QString ProgressLabel(int percent);
 QString ElapsedLabel(int seconds);
+// "设备无应答": the file information went unanswered.
+QString NoAnswerMessage();
 
 class UpgradeMachine;
 
