@@ -23,8 +23,12 @@ constexpr int kReadAttempts = 3;
 // Switching calibration mode off is sent again when its acknowledgement is
 // lost: the unit must not be left measuring in it.
 constexpr int kCalibOffAttempts = 3;
-// Between units the link is looked at this often.
+// Between units the link is looked at this often, each look waited for
+// this long; a unit is gone after this many looks in a row unanswered, so
+// that one lost datagram does not count as a new unit.
 constexpr int kProbeEveryMs = 200;
+constexpr int kProbeLimitMs = 500;
+constexpr int kGoneProbes = 2;
 // How often a read looks whether the window's own tasks have gone out.
 constexpr int kQueueLookMs = 10;
 
@@ -92,7 +96,7 @@ void LinkUnit::Report(const LinkReport& report) {
 
 std::string LinkUnit::Exchange(Expect expect, std::uint8_t function, std::uint16_t reg,
                                std::int32_t taskCode, const std::function<bool()>& queue,
-                               const std::string& doing) {
+                               const std::string& doing, int waitMs) {
     std::unique_lock lock(mutex_);
     got_ = Got{};
     expect_ = expect;
@@ -104,9 +108,9 @@ std::string LinkUnit::Exchange(Expect expect, std::uint8_t function, std::uint16
         return doing + ": the link's queue is full";
     }
     lock.lock();
-    const bool ended = changed_.wait_for(lock, std::chrono::milliseconds(answerMs_), [&] {
-        return got_.readRegister || got_.acked || got_.exception || got_.unanswered;
-    });
+    const bool ended = changed_.wait_for(
+        lock, std::chrono::milliseconds(waitMs > 0 ? waitMs : answerMs_),
+        [&] { return got_.readRegister || got_.acked || got_.exception || got_.unanswered; });
     if (got_.exception) {
         char text[48];
         std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
@@ -194,7 +198,21 @@ Unit* LinkUnit::Next(const std::atomic<bool>& stop) {
             const std::lock_guard lock(mutex_);
             return portChanges_ == seen;
         };
-        while (!stop && samePort() && answers() && Pause(kProbeEveryMs)) {
+        // The look reads the versions alone: a read of the whole device
+        // record is taken by the window for a scan's answer and listed.
+        const auto present = [&] {
+            return Exchange(
+                       Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead,
+                       [&] {
+                           inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
+                           return true;
+                       },
+                       {}, kProbeLimitMs)
+                .empty();
+        };
+        for (int unanswered = 0;
+             !stop && samePort() && unanswered < kGoneProbes && Pause(kProbeEveryMs);) {
+            unanswered = present() ? 0 : unanswered + 1;
         }
     }
     {

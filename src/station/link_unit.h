@@ -66,11 +66,12 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents {
     };
     enum class Expect { Read, Write };
 
-    // Queues one task with `queue` and waits for its answer: the read of
-    // `reg`, or the acknowledgement of the write of `reg` by `function`.
+    // Queues one task with `queue` and waits for its answer, `waitMs` at
+    // most (0: the unit's answer time): the read of `reg`, or the
+    // acknowledgement of the write of `reg` by `function`.
     std::string Exchange(Expect expect, std::uint8_t function, std::uint16_t reg,
                          std::int32_t taskCode, const std::function<bool()>& queue,
-                         const std::string& doing);
+                         const std::string& doing, int waitMs = 0);
     std::string ReadBlock(std::uint16_t reg, std::uint16_t count, std::vector<std::uint8_t>& data);
     std::string WriteOne(std::uint16_t reg, std::uint16_t value);
     std::string WriteBlock(std::uint16_t reg, std::span<const std::uint16_t> words);
