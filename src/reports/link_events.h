@@ -23,6 +23,10 @@ template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelled out for the compilers that do not yet deduce an aggregate's
+// template arguments from its initialisers (clang before 17).
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 template <typename Handler, typename Variant>
 struct TakesSomeReport;

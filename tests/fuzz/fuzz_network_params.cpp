@@ -72,10 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto mask = CheckedAddress(t.netmask);
     const auto gateway = CheckedAddress(t.gateway);
     const auto sysIp = CheckedAddress(t.sysIp);
+    // A port box holds a sign and decimal digits, nothing else (a zero byte
+    // that a C conversion would stop at included).
+    const auto readPort = [](const QString& text, bool* ok) {
+        static const QRegularExpression kInteger(
+            QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+        const QString trimmed = text.trimmed();
+        *ok = false;
+        return kInteger.match(trimmed).hasMatch() ? trimmed.toInt(ok, 10) : 0;
+    };
     bool portOk = false;
-    const int port = t.port.trimmed().toInt(&portOk, 10);
+    const int port = readPort(t.port, &portOk);
     bool sysPortOk = false;
-    const int sysPort = t.sysPort.trimmed().toInt(&sysPortOk, 10);
+    const int sysPort = readPort(t.sysPort, &sysPortOk);
 
     constexpr frame::Mac kMac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
     const discovery::NetworkParamResult r = discovery::BuildNetworkParamWrite(
