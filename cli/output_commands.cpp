@@ -42,20 +42,6 @@ int SendGeneratorBlock(Session& session, const outputs::GeneratorBlock& block) {
     return kExitOk;
 }
 
-// The generator's boxes as the desktop program fills them at start.
-outputs::GeneratorSettings SettingsAtStart() {
-    const outputs::WaveLists lists = outputs::WaveListsAtStart();
-    const auto shown = [](const outputs::ChoiceList& l) { return l.items[l.selected]; };
-    outputs::GeneratorSettings s;
-    s.waveTypeIndex = lists.waveType.selected;
-    s.amplitude = shown(lists.amplitude);
-    s.offset = shown(lists.offset);
-    s.frequency = shown(lists.frequency);
-    s.duty = shown(lists.duty);
-    s.count = shown(lists.count);
-    return s;
-}
-
 int SendOutputWrite(Session& session, const outputs::OutputWrite& w) {
     if (!w.write) {
         return Refuse(w.error);
@@ -83,7 +69,7 @@ int RunGenStart(const QStringList& args, Session& session) {
                          {QStringLiteral("duty"), true},
                          {QStringLiteral("count"), true}});
     a.ExpectPositional(0, 0, {});
-    outputs::GeneratorSettings s = SettingsAtStart();
+    outputs::GeneratorSettings s = outputs::GeneratorSettingsAtStart();
     if (const auto type = a.Value(QStringLiteral("type"))) {
         const std::optional<int> index = outputs::WaveTypeIndexForName(*type);
         if (!index) {
@@ -124,7 +110,8 @@ int RunGenStop(const QStringList& args, Session& session) {
     a.ExpectPositional(0, 0, {});
     // The instrument keeps no settings of ours to stop with; the start-up
     // settings with the run flag cleared stop any waveform just the same.
-    return SendGeneratorBlock(session, outputs::BuildGeneratorBlock(SettingsAtStart(), false));
+    return SendGeneratorBlock(
+        session, outputs::BuildGeneratorBlock(outputs::GeneratorSettingsAtStart(), false));
 }
 
 int RunDcVolt(const QStringList& args, Session& session) {

@@ -46,19 +46,6 @@ std::string VersionText(std::uint16_t v) {
     return text;
 }
 
-outputs::GeneratorSettings GeneratorAtStart() {
-    const outputs::WaveLists lists = outputs::WaveListsAtStart();
-    const auto shown = [](const outputs::ChoiceList& l) { return l.items[l.selected]; };
-    outputs::GeneratorSettings s;
-    s.waveTypeIndex = lists.waveType.selected;
-    s.amplitude = shown(lists.amplitude);
-    s.offset = shown(lists.offset);
-    s.frequency = shown(lists.frequency);
-    s.duty = shown(lists.duty);
-    s.count = shown(lists.count);
-    return s;
-}
-
 }  // namespace
 
 StationUnit::StationUnit(Session* usb, Session* network, upgrade::UpgradeExtension* upgrade,
@@ -257,7 +244,7 @@ std::string StationUnit::WriteCalib(const station::CalibTable& table) {
 std::string StationUnit::SetOutput(const station::OutputSetting& s) {
     using station::OutputKind;
     if (s.kind == OutputKind::Generator || s.kind == OutputKind::GeneratorOff) {
-        outputs::GeneratorSettings g = GeneratorAtStart();
+        outputs::GeneratorSettings g = outputs::GeneratorSettingsAtStart();
         if (s.kind == OutputKind::Generator) {
             g.waveTypeIndex = outputs::WaveTypeIndexForName(QString::fromStdString(s.wave))
                                   .value_or(g.waveTypeIndex);

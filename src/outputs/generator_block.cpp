@@ -144,4 +144,17 @@ void WaveOutput::Sent(const GeneratorWords& words) {
                    : QCoreApplication::translate("Outputs", "输出已关闭");
 }
 
+GeneratorSettings GeneratorSettingsAtStart() {
+    const WaveLists lists = WaveListsAtStart();
+    const auto shown = [](const ChoiceList& l) { return l.items[l.selected]; };
+    GeneratorSettings s;
+    s.waveTypeIndex = lists.waveType.selected;
+    s.amplitude = shown(lists.amplitude);
+    s.offset = shown(lists.offset);
+    s.frequency = shown(lists.frequency);
+    s.duty = shown(lists.duty);
+    s.count = shown(lists.count);
+    return s;
+}
+
 }  // namespace vantrel::outputs

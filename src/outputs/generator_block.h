@@ -28,6 +28,10 @@ struct GeneratorSettings {
     QString count;      // "无限（循环输出）" or a number of waves
 };
 
+// The boxes as the window fills them at start (the lists' selected items):
+// what the command line and the station send when asked for no more.
+GeneratorSettings GeneratorSettingsAtStart();
+
 // The words to send, or a message saying which box is wrong (nothing is
 // sent then).
 struct GeneratorBlock {

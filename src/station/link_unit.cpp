@@ -44,19 +44,6 @@ std::string VersionText(std::uint16_t v) {
     return text;
 }
 
-outputs::GeneratorSettings GeneratorAtStart() {
-    const outputs::WaveLists lists = outputs::WaveListsAtStart();
-    const auto shown = [](const outputs::ChoiceList& l) { return l.items[l.selected]; };
-    outputs::GeneratorSettings s;
-    s.waveTypeIndex = lists.waveType.selected;
-    s.amplitude = shown(lists.amplitude);
-    s.offset = shown(lists.offset);
-    s.frequency = shown(lists.frequency);
-    s.duty = shown(lists.duty);
-    s.count = shown(lists.count);
-    return s;
-}
-
 }  // namespace
 
 LinkUnit::LinkUnit(LinkInbox& inbox, int answerMs) : inbox_(inbox), answerMs_(answerMs) {}
@@ -317,7 +304,7 @@ std::string LinkUnit::WriteCalib(const CalibTable& table) {
 
 std::string LinkUnit::SetOutput(const OutputSetting& s) {
     if (s.kind == OutputKind::Generator || s.kind == OutputKind::GeneratorOff) {
-        outputs::GeneratorSettings g = GeneratorAtStart();
+        outputs::GeneratorSettings g = outputs::GeneratorSettingsAtStart();
         if (s.kind == OutputKind::Generator) {
             g.waveTypeIndex = outputs::WaveTypeIndexForName(QString::fromStdString(s.wave))
                                   .value_or(g.waveTypeIndex);
