@@ -1,8 +1,11 @@
 // Running vantrel-cli and vantrel-sim as subprocesses, as a user would.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -94,5 +97,51 @@ class Sim {
 inline QStringList With(const QString& where, const QString& target, const QStringList& command) {
     return QStringList{where, target} + command;
 }
+
+// vantrel-cli running, its output read as it comes.
+class LiveCli {
+  public:
+    explicit LiveCli(const QStringList& args) {
+        process_.start(QStringLiteral(VANTREL_CLI_PATH), args);
+    }
+    ~LiveCli() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+    // Waits (at most `ms`) for `needle` on stdout after the first `after`.
+    bool WaitForOut(const QString& after, const QString& needle, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (true) {
+            out_ += QString::fromUtf8(process_.readAllStandardOutput());
+            const qsizetype from = out_.indexOf(after);
+            if (from >= 0 && out_.indexOf(needle, from + after.size()) >= 0) {
+                return true;
+            }
+            if (t.elapsed() > ms || process_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            process_.waitForReadyRead(50);
+        }
+    }
+    int WaitForExit(int ms) {
+        if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+        return process_.exitCode();
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    const QString& Out() const { return out_; }
+    const QString& Err() const { return err_; }
+
+  private:
+    QProcess process_;
+    QString out_;
+    QString err_;
+};
 
 }  // namespace vantrel::cli_test

@@ -63,50 +63,6 @@ class ConsoleSim {
     QString console_;
 };
 
-// vantrel-cli running, its output read as it comes.
-class LiveCli {
-  public:
-    explicit LiveCli(const QStringList& args) {
-        process_.start(QStringLiteral(VANTREL_CLI_PATH), args);
-    }
-    ~LiveCli() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(1000);
-        }
-    }
-    // Waits (at most `ms`) for `needle` on stdout while the process runs.
-    bool WaitForOut(const QString& needle, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!out_.contains(needle)) {
-            if (t.elapsed() > ms || process_.state() == QProcess::NotRunning) {
-                return false;
-            }
-            process_.waitForReadyRead(50);
-            out_ += QString::fromUtf8(process_.readAllStandardOutput());
-        }
-        return true;
-    }
-    // The exit code, -1 when it did not end by itself within `ms`.
-    int WaitForExit(int ms) {
-        if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) {
-            return -1;
-        }
-        out_ += QString::fromUtf8(process_.readAllStandardOutput());
-        err_ += QString::fromUtf8(process_.readAllStandardError());
-        return process_.exitCode();
-    }
-    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
-    const QString& Out() const { return out_; }
-    const QString& Err() const { return err_; }
-
-  private:
-    QProcess process_;
-    QString out_;
-    QString err_;
-};
-
 class CliUpgrade : public ::testing::Test {
   protected:
     QString Tty() const { return dir.filePath(QStringLiteral("tty")); }
@@ -248,7 +204,8 @@ TEST_F(CliUpgrade, APortThatStaysAwayEndsTheUpgradeAfterTheTimeout) {
     ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
     LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("--timeout"),
                  QStringLiteral("1000"), QStringLiteral("upgrade"), fw});
-    ASSERT_TRUE(cli.WaitForOut(QStringLiteral("进度：1%\n"), 10000)) << cli.Out().toStdString();
+    ASSERT_TRUE(cli.WaitForOut(QString(), QStringLiteral("进度：1%\n"), 10000))
+        << cli.Out().toStdString();
     sim.Signal(SIGUSR1);
     ASSERT_TRUE(sim.Line(QStringLiteral("serial unplugged")));
     QElapsedTimer gone;
@@ -268,7 +225,8 @@ TEST_F(CliUpgrade, APortBackInTimeLetsTheUpgradeFinish) {
                            QStringLiteral("--unplug-ms"), QStringLiteral("500")});
     ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
     LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade"), fw});
-    ASSERT_TRUE(cli.WaitForOut(QStringLiteral("进度：1%\n"), 10000)) << cli.Out().toStdString();
+    ASSERT_TRUE(cli.WaitForOut(QString(), QStringLiteral("进度：1%\n"), 10000))
+        << cli.Out().toStdString();
     sim.Signal(SIGUSR1);
     EXPECT_EQ(cli.WaitForExit(20000), 0) << cli.Err().toStdString();
     EXPECT_TRUE(sim.Line(QStringLiteral("serial plugged")));
@@ -286,7 +244,7 @@ TEST_F(CliUpgrade, ASignalEndsABatchWithTheUnitsDone) {
         ASSERT_TRUE(sim.Line(QStringLiteral("ready serial")));
         LiveCli cli({QStringLiteral("--serial"), Tty(), QStringLiteral("upgrade"), fw,
                      QStringLiteral("--batch"), QStringLiteral("3")});
-        ASSERT_TRUE(cli.WaitForOut(QStringLiteral("6.等待USB线移除\n"), 10000))
+        ASSERT_TRUE(cli.WaitForOut(QString(), QStringLiteral("6.等待USB线移除\n"), 10000))
             << cli.Out().toStdString();
         cli.Signal(signal);
         EXPECT_EQ(cli.WaitForExit(10000), 1) << signal;
