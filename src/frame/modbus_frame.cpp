@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "registers/register_map.h"
 
 namespace vantrel::frame {
@@ -61,11 +65,10 @@ std::uint8_t* PutHeader(std::uint8_t* out, std::uint8_t function, std::uint16_t 
     return out + 6;
 }
 
-}  // namespace
-
-std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length) {
+// `crc` is the register to start from (0xFFFF for a whole frame); the result
+// is in ModbusCrc16's byte order.
+std::uint16_t TableCrc16(const std::uint8_t* bytes, std::size_t length, std::uint16_t crc) {
     // The register's low byte is `hi`, its high byte `lo`.
-    std::uint16_t crc = 0xFFFF;
     std::size_t n = 0;
     for (; n + 8 <= length; n += 8) {
         const std::uint8_t* b = bytes + n;
@@ -82,6 +85,112 @@ std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length) {
         lo = kTables.low[i];
     }
     return static_cast<std::uint16_t>((hi << 8) | lo);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VANTREL_CRC_FOLDING 1
+
+// The wave blocks' CRC by carry-less multiplication, 64 bytes a round: the
+// byte tables need about 0.55 ns a byte, and every reply waits for its check
+// before the next request goes out.
+//
+// The CRC depends only on the message modulo the generator G = x^16 + x^15 +
+// x^2 + 1, so a 16-byte block A followed by 16-byte B may be replaced by one
+// block congruent to A * x^128 + B. The bytes are bit-reflected: loaded as a
+// little-endian 128-bit number, bit i is the coefficient of x^(127 - i), the
+// low 64 bits are the upper half of A. For those halves the fold multiplies
+// by x^(d + 64) and x^d mod G (d the distance folded over), each reflected
+// into a 64-bit constant; a 64 x 64 product of reflected operands comes out
+// shifted by one place, so the constants are those of x^(d + 63) and
+// x^(d - 1). A product has at most 80 bits and stays inside the block.
+
+// x^n mod G, coefficient j in bit j.
+constexpr std::uint32_t XPowerModG(unsigned n) {
+    std::uint32_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if ((r & 0x10000U) != 0) {
+            r ^= 0x18005U;
+        }
+    }
+    return r;
+}
+
+// A residue reflected into the top 16 bits of 64: coefficient j in bit 63 - j.
+constexpr long long Reflected64(std::uint32_t residue) {
+    std::uint64_t v = 0;
+    for (int j = 0; j < 16; ++j) {
+        if (((residue >> j) & 1U) != 0) {
+            v |= std::uint64_t{1} << (63 - j);
+        }
+    }
+    return static_cast<long long>(v);
+}
+
+// Folding over 128 bits (the next block) and over 512 (four lanes apart).
+constexpr long long kFold128Upper = Reflected64(XPowerModG(128 + 63));
+constexpr long long kFold128Lower = Reflected64(XPowerModG(128 - 1));
+constexpr long long kFold512Upper = Reflected64(XPowerModG(512 + 63));
+constexpr long long kFold512Lower = Reflected64(XPowerModG(512 - 1));
+constexpr std::size_t kFoldingMin = 64;
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i block, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00),
+                         _mm_clmulepi64_si128(block, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// `length` >= kFoldingMin.
+__attribute__((target("pclmul,sse2"))) std::uint16_t FoldingCrc16(const std::uint8_t* bytes,
+                                                                  std::size_t length) {
+    const __m128i by128 = _mm_set_epi64x(kFold128Lower, kFold128Upper);
+    const __m128i by512 = _mm_set_epi64x(kFold512Lower, kFold512Upper);
+    // The start value 0xFFFF is the same as the message's first two bytes
+    // inverted and a start from 0.
+    __m128i lane0 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(0xFFFF));
+    __m128i lane1 = Load(bytes + 16);
+    __m128i lane2 = Load(bytes + 32);
+    __m128i lane3 = Load(bytes + 48);
+    std::size_t n = 64;
+    for (; n + 64 <= length; n += 64) {
+        lane0 = _mm_xor_si128(Fold(lane0, by512), Load(bytes + n));
+        lane1 = _mm_xor_si128(Fold(lane1, by512), Load(bytes + n + 16));
+        lane2 = _mm_xor_si128(Fold(lane2, by512), Load(bytes + n + 32));
+        lane3 = _mm_xor_si128(Fold(lane3, by512), Load(bytes + n + 48));
+    }
+    __m128i block = _mm_xor_si128(Fold(lane0, by128), lane1);
+    block = _mm_xor_si128(Fold(block, by128), lane2);
+    block = _mm_xor_si128(Fold(block, by128), lane3);
+    for (; n + 16 <= length; n += 16) {
+        block = _mm_xor_si128(Fold(block, by128), Load(bytes + n));
+    }
+    // The last block and what is left of the message, from a start of 0.
+    std::uint8_t rest[32];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), block);
+    std::memcpy(rest + 16, bytes + n, length - n);
+    return TableCrc16(rest, 16 + (length - n), 0);
+}
+
+bool CanFold() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return supported;
+}
+#endif
+}  // namespace
+
+std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length) {
+#ifdef VANTREL_CRC_FOLDING
+    if (length >= kFoldingMin && CanFold()) {
+        return FoldingCrc16(bytes, length);
+    }
+#endif
+    return TableCrc16(bytes, length, 0xFFFF);
 }
 
 bool CrcValid(const std::uint8_t* bytes, std::size_t length) {

@@ -26,9 +26,10 @@ inline constexpr std::size_t kTxBufferSize = 2048;
 using Mac = std::array<std::uint8_t, 6>;
 inline constexpr Mac kAllDevices{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// CRC-16/MODBUS with the classic high/low byte tables. The result holds the
-// byte that goes first on the wire in its high half, so builders append the
-// high byte, then the low byte.
+// CRC-16/MODBUS: by folding with carry-less multiplication where the
+// processor has it and the frame is long, by the byte tables otherwise. The
+// result holds the byte that goes first on the wire in its high half, so
+// builders append the high byte, then the low byte.
 std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::size_t length);
 // True when the CRC over the frame including its two CRC bytes is 0.
 bool CrcValid(const std::uint8_t* bytes, std::size_t length);

@@ -56,13 +56,21 @@ TEST(Crc, AgreesWithTheBitwiseDefinitionAtEveryLength) {
         x = x * 1103515245u + 12345u;
         b = static_cast<std::uint8_t>(x >> 16);
     }
-    for (std::size_t n = 0; n <= data.size(); n = n < 80 ? n + 1 : n * 3 / 2) {
+    // Every length through a few rounds of 64-byte folding and every
+    // remainder of its 16-byte blocks, then longer steps.
+    for (std::size_t n = 0; n <= data.size(); n = n < 300 ? n + 1 : n * 3 / 2) {
         Bytes f(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
         f = WithCrc(f);
         const std::uint16_t ref = ReferenceCrc(data.data(), n);
         ASSERT_EQ(f[n], ref & 0xFF) << n;
         ASSERT_EQ(f[n + 1], ref >> 8) << n;
         ASSERT_TRUE(frame::CrcValid(f.data(), f.size())) << n;
+    }
+    // Frames start anywhere in a receive buffer.
+    for (std::size_t offset = 1; offset < 16; ++offset) {
+        const std::uint16_t ref = ReferenceCrc(data.data() + offset, 1029);
+        const std::uint16_t crc = frame::ModbusCrc16(data.data() + offset, 1029);
+        ASSERT_EQ(crc >> 8 | (crc & 0xFF) << 8, ref) << offset;
     }
     for (const std::size_t n : {467u, 1027u, 2046u}) {
         Bytes f = WithCrc(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n)));
