@@ -146,12 +146,15 @@ void CommLoop::SerialCommands() {
 void CommLoop::ReportRefused() {
     std::uint16_t reg = 0;
     const std::size_t n = inbox_.TakeRefused(reg);
+    if (n == 0) {
+        return;  // asked at every pass: the text is made only when there is one
+    }
     const QString hex = QString::asprintf("%04X", unsigned{reg});
     if (n == 1) {
         events_.Report(report::LogLine{
             LogTarget::Main,
             QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1被拒绝").arg(hex)});
-    } else if (n > 1) {
+    } else {
         events_.Report(report::LogLine{
             LogTarget::Main,
             QCoreApplication::translate("Link", "任务队列已满，写寄存器0x%1等%2个请求被拒绝")
