@@ -13,9 +13,12 @@
 #ifdef __unix__
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +31,16 @@ QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
     // whatever proxy the desktop is set up with.
     socket_->setProxy(QNetworkProxy::NoProxy);
     socket_->bind(QHostAddress::AnyIPv4, 0);
+    fd_ = static_cast<int>(socket_->socketDescriptor());
+#ifdef __unix__
+    // The kernel stamps every datagram as it arrives: a reply that waited
+    // before a request is told by its stamp when it is read. Software
+    // stamps only, and none made up at the read for a datagram that came
+    // unstamped (as those just after this are, while the kernel turns
+    // stamping on): the port vouches for its stamps once one has come.
+    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+    stamping_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+#endif
 }
 
 QtUdpPort::~QtUdpPort() = default;
@@ -84,16 +97,46 @@ std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity,
 std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
                                     std::uint32_t* senderIPv4, int flags) {
     sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n =
-        ::recvfrom(Fd(), buffer, capacity, flags, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    iovec data{buffer, capacity};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(scm_timestamping))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_, &message, flags);
     if (n <= 0) {
         return 0;
     }
     *senderIPv4 = ntohl(from.sin_addr.s_addr);
+    lastArrival_ = kUnknownArrival;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPING) {
+            scm_timestamping at{};
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            if (at.ts[0].tv_sec != 0 || at.ts[0].tv_nsec != 0) {
+                lastArrival_ = std::int64_t{at.ts[0].tv_sec} * 1000000000 + at.ts[0].tv_nsec;
+            }
+        }
+    }
+    vouched_ = stamping_ && lastArrival_ != kUnknownArrival;
     return static_cast<std::size_t>(n);
 }
+
+// The stamps are on the real-time clock, the only one the kernel offers
+// for them.
+std::int64_t QtUdpPort::StampNow() const {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 #else
+std::int64_t QtUdpPort::StampNow() const {
+    return 0;
+}
+
 bool QtUdpPort::CanWait() const {
     return false;
 }
@@ -119,7 +162,7 @@ std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity,
 #endif
 
 int QtUdpPort::Fd() const {
-    return static_cast<int>(socket_->socketDescriptor());
+    return fd_;
 }
 
 QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {}

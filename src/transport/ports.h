@@ -44,6 +44,17 @@ class UdpPort {
         (void)maxMs;
         return Receive(buffer, capacity, senderIPv4);
     }
+    // True while the port stamps each datagram with the time it arrived:
+    // the receive then tells whether a datagram was already waiting when
+    // a request went out, without a read before every request to empty
+    // the input.
+    virtual bool StampsArrivals() const { return false; }
+    // The time now, on the clock of the stamps.
+    virtual std::int64_t StampNow() const { return 0; }
+    // When the datagram the last Receive or ReceiveWait returned arrived;
+    // kUnknownArrival for one the port could not stamp.
+    virtual std::int64_t LastArrival() const { return kUnknownArrival; }
+    static constexpr std::int64_t kUnknownArrival = INT64_MAX;
 };
 
 class SerialPort {
@@ -92,13 +103,20 @@ class QtUdpPort final : public UdpPort {
     bool CanWait() const override;
     std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                             int maxMs) override;
+    bool StampsArrivals() const override { return vouched_; }
+    std::int64_t StampNow() const override;
+    std::int64_t LastArrival() const override { return lastArrival_; }
 
   private:
     std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                              int flags);
 
     std::unique_ptr<QUdpSocket> socket_;
-    int waitMs_ = -1;  // receive time-out the socket is set to
+    int fd_ = -1;
+    int waitMs_ = -1;        // receive time-out the socket is set to
+    bool stamping_ = false;  // asked of the kernel
+    bool vouched_ = false;   // the last datagram came stamped
+    std::int64_t lastArrival_ = kUnknownArrival;
 };
 
 class QtSerialPort final : public SerialPort {

@@ -49,8 +49,11 @@ class Transport {
     virtual Readiness State() const = 0;
     // Sends one request; throws LinkError when it cannot go out.
     virtual void Send(const std::uint8_t* bytes, std::size_t length) = 0;
-    // Empties the input before a request goes out; true when a reply of the
-    // instrument was among what waited (it answered an earlier request).
+    // Before a request goes out: empties the input, true when a reply of the
+    // instrument was among what waited (it answered an earlier request). A
+    // transport that can tell at the receive what waited before the request
+    // (arrival stamps) notes the instant instead, and counts such a reply
+    // in StaleReplies when it takes it.
     virtual bool Drain() = 0;
     // Takes what has arrived into `state.RxBuffer` without waiting, or up
     // to `waitMs` when it is above 0 and CanWait(). `anySender`: a device

@@ -58,7 +58,20 @@ void UdpTransport::Broadcast(const std::uint8_t* bytes, std::size_t length) {
     port_.SendTo(broadcast_, port, bytes, length);
 }
 
+bool UdpTransport::IsInstrumentReply(const std::uint8_t* bytes, std::size_t n,
+                                     std::uint32_t sender) const {
+    return FromInstrument(sender) && frame::CrcValid(bytes, n) &&
+           ReplyHandler::IsWellFormedReply(bytes, n);
+}
+
 bool UdpTransport::Drain() {
+    if (port_.StampsArrivals()) {
+        // What waits now is told by its stamp when the receive takes it,
+        // which saves a read before every request.
+        requestStamp_ = port_.StampNow();
+        return false;
+    }
+    requestStamp_ = kNoStamp;  // emptied here: nothing that comes waited
     // Only a reply counts: a junk datagram waiting says nothing of the
     // requests before this one.
     bool stale = false;
@@ -68,8 +81,7 @@ bool UdpTransport::Drain() {
         if (n == 0) {
             break;
         }
-        stale = stale || (FromInstrument(sender) && frame::CrcValid(staging_.data(), n) &&
-                          ReplyHandler::IsWellFormedReply(staging_.data(), n));
+        stale = stale || IsInstrumentReply(staging_.data(), n, sender);
     }
     return stale;
 }
@@ -85,6 +97,14 @@ Arrival UdpTransport::Receive(LinkState& state, bool anySender, int waitMs) {
     state.RxLength = 0;
     if (n == 0) {
         return Arrival::Nothing;
+    }
+    // Waiting before the request in flight went out: it answers an earlier
+    // one, or none, as if a drain had found it.
+    if (port_.LastArrival() < requestStamp_) {
+        if (n < kRxBufferSize && IsInstrumentReply(rx, n, sender)) {
+            ++state.StaleReplies;
+        }
+        return Arrival::Discarded;
     }
     // Replies come from the instrument; during a scan, from anyone. A
     // datagram that fills the buffer may have been cut.

@@ -36,6 +36,8 @@ class UdpTransport final : public Transport {
     bool FromInstrument(std::uint32_t senderIPv4) const {
         return senderIPv4 != 0 && senderIPv4 == addressIPv4_;
     }
+    // A reply of the instrument, as opposed to junk.
+    bool IsInstrumentReply(const std::uint8_t* bytes, std::size_t n, std::uint32_t sender) const;
 
     UdpPort& port_;
     LinkSettings settings_;
@@ -49,6 +51,10 @@ class UdpTransport final : public Transport {
     // that is no number fails every send.
     std::optional<quint16> destinationPort_;
     std::vector<std::uint8_t> staging_;  // what a drain takes
+    // When the last request went out, on a port that stamps arrivals;
+    // kNoStamp after a drain.
+    static constexpr std::int64_t kNoStamp = INT64_MIN;
+    std::int64_t requestStamp_ = kNoStamp;
 };
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "transport/transport.h"
+#include "transport/udp_transport.h"
 #include "transport/wakeup.h"
 #include "transport_fakes.h"
 
@@ -124,6 +125,66 @@ TEST(QtUdpPort, SenderComesAsItsIPv4Number) {
     EXPECT_EQ(sender, 0x7F000002u);
     EXPECT_EQ(buffer[3], 4);
     EXPECT_EQ(udp.Receive(buffer, sizeof buffer, &sender), 0u);
+    close(peer);
+}
+
+// A reply that already waited when a request went out answers an earlier
+// request: it is counted stale and never taken for this request's reply,
+// which is taken when it comes.
+TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
+    QtUdpPort port;
+    UdpTransport transport(port);
+    const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_in peerAddress{};
+    peerAddress.sin_family = AF_INET;
+    peerAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&peerAddress), sizeof peerAddress), 0);
+    socklen_t length = sizeof peerAddress;
+    ASSERT_EQ(getsockname(peer, reinterpret_cast<sockaddr*>(&peerAddress), &length), 0);
+    LinkSettings settings;
+    settings.ipAddress = QStringLiteral("127.0.0.1");
+    settings.portText = QString::number(ntohs(peerAddress.sin_port));
+    transport.Configure(settings);
+    sockaddr_in linkAddress{};
+    length = sizeof linkAddress;
+    ASSERT_EQ(getsockname(port.Fd(), reinterpret_cast<sockaddr*>(&linkAddress), &length), 0);
+    linkAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto reply = [&](std::uint16_t value) {
+        const Bytes ack = WithCrc({1, 6, 0x00, 0x81, 0x00, static_cast<std::uint8_t>(value)});
+        ASSERT_EQ(sendto(peer, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&linkAddress),
+                         sizeof linkAddress),
+                  static_cast<ssize_t>(ack.size()));
+    };
+
+    // The port tells what waited by the datagrams' arrival stamps once they
+    // come stamped, and drains the input before a request until then: the
+    // rule holds either way, and a few datagrams bring the stamps in.
+    LinkState state;
+    for (int i = 0; i < 50 && !port.StampsArrivals(); ++i) {
+        reply(0);
+        transport.Receive(state, false, 20);
+    }
+    reply(1);  // late, to a request before this one
+    pollfd waiting{port.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 2000), 1);
+    state.StaleReplies = 0;
+    const bool drained = transport.Drain();
+    const Bytes request = WithCrc({1, 6, 0x00, 0x81, 0x00, 2});
+    transport.Send(request.data(), request.size());
+    std::uint8_t got[16];
+    ASSERT_EQ(recv(peer, got, sizeof got, 0), static_cast<ssize_t>(request.size()));
+    reply(2);
+
+    std::vector<Bytes> taken;
+    for (int i = 0; i < 100 && taken.empty(); ++i) {
+        if (transport.Receive(state, false, 20) == Arrival::Datagram) {
+            taken.emplace_back(state.RxBuffer.begin(), state.RxBuffer.begin() + state.RxLength);
+        }
+    }
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0], request);  // the echo of this request's write
+    EXPECT_EQ((drained ? 1u : 0u) + state.StaleReplies, 1u);
     close(peer);
 }
 
