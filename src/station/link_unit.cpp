@@ -254,10 +254,6 @@ std::string LinkUnit::AskSerial(std::string&) {
     return "the window asks for no serial number: run this plan with vantrel-cli station run";
 }
 
-std::string LinkUnit::Upgrade(const std::vector<std::uint8_t>&) {
-    return "the window does not upgrade in a plan: use \"批量自动升级\" or vantrel-cli station run";
-}
-
 std::string LinkUnit::ReadCalib(CalibTable& table) {
     std::vector<std::uint8_t> data;
     if (std::string why = ReadBlock(reg::kCalibTable, reg::kCalibCount, data); !why.empty()) {
@@ -369,10 +365,6 @@ std::string LinkUnit::Read(Readings& readings) {
         }
     }
     return {};
-}
-
-std::string LinkUnit::Capture(int, CaptureValues&) {
-    return "the window measures no captures in a plan: run this plan with vantrel-cli station run";
 }
 
 std::string LinkUnit::WriteGpio(std::uint16_t pattern) {

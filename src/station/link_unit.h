@@ -17,11 +17,15 @@
 
 #include "readings/live_readings.h"
 #include "reports/link_events.h"
+#include "station/capture_taker.h"
 #include "station/unit.h"
 #include "station/unit_source.h"
 
 namespace vantrel {
 class LinkInbox;
+}
+namespace vantrel::upgrade {
+class UpgradeExtension;
 }
 
 namespace vantrel::station {
@@ -33,6 +37,13 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents {
 
     // The link's reports, from the window's fan-out on the main thread.
     void Report(const LinkReport& report) override;
+
+    // The window's parts the capture and upgrade steps go through; without
+    // them those steps fail. Set before a line runs; they must outlive it.
+    void SetCaptureTaker(CaptureTaker* taker) { captureTaker_ = taker; }
+    void SetUpgrade(upgrade::UpgradeExtension* upgrade) { upgrade_ = upgrade; }
+    // The upgrade's reports, for the window's fan-out beside this unit.
+    LinkEvents& UpgradeReports() { return upgradeReports_; }
 
     Unit* Next(const std::atomic<bool>& stop) override;
     void StopWaiting() override;
@@ -77,6 +88,19 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents {
     std::string WriteBlock(std::uint16_t reg, std::span<const std::uint16_t> words);
     // Waits `ms`, or less when StopWaiting is called; false then.
     bool Pause(int ms);
+    // After the reset that ends an upgrade: waits, within the answer time,
+    // until the unit answers again.
+    bool AwaitAnswer();
+
+    // Follows the upgrade's reports for Upgrade.
+    class UpgradeFollower final : public LinkEvents {
+      public:
+        explicit UpgradeFollower(LinkUnit& unit) : unit_(unit) {}
+        void Report(const LinkReport& report) override;
+
+      private:
+        LinkUnit& unit_;
+    };
 
     LinkInbox& inbox_;
     const int answerMs_;
@@ -91,6 +115,18 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents {
     int portChanges_ = 0;       // serial port reports so far
     bool stopWaiting_ = false;  // Next gives up its wait
     bool firstUnit_ = true;     // plan's thread only
+
+    CaptureTaker* captureTaker_ = nullptr;
+    upgrade::UpgradeExtension* upgrade_ = nullptr;
+    // The number of the capture asked for last, and what came of it; under
+    // mutex_.
+    std::uint64_t captureAsked_ = 0;
+    std::optional<TakenCapture> captureTaken_;
+    // While an upgrade step runs: whether it is followed, and how the
+    // upgrade ended once reported; under mutex_.
+    bool followUpgrade_ = false;
+    std::optional<bool> upgradeSucceeded_;
+    UpgradeFollower upgradeReports_{*this};
 };
 
 }  // namespace vantrel::station
