@@ -182,6 +182,9 @@ software_version = "0103"
         QCOMPARE(units->item(0, 1)->text(), cpus[n - 1]);
     };
     ran(1, QStringLiteral("PASS"));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     // The wave measured was shown, and the captures are off again.
     QVERIFY(p.plotted > 0);
     QVERIFY(!p.Get<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
@@ -191,6 +194,9 @@ software_version = "0103"
     sim.reset();
     sim = Unit(tty, cpus[1]);
     ran(2, QStringLiteral("PASS"));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     // Pulled while its image goes out (each reply 5 ms late, so that takes
     // a while): interrupted, and the line goes on with the next.
@@ -202,8 +208,14 @@ software_version = "0103"
         kRunWaitMs);
     sim.reset();
     ran(3, QStringLiteral("中断"));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     sim = Unit(tty, cpus[3]);
     ran(4, QStringLiteral("PASS"));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     p.Get<QPushButton>("ButtonStop")->click();
     QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), kRunWaitMs);
