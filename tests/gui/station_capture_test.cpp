@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,30 +83,27 @@ void StationCaptureTest::onlyACaptureMadeAfterTheSetUpIsMeasured() {
     rate->setCurrentIndex(kCaptureRateIndex + 1);
     start->click();
 
-    // Plays the instrument until `done`: every read answered with zeros
-    // (the device block too), every write acknowledged unless it is one
-    // of the capture's set-up, which is kept in `setUp`.
+    // Plays the instrument, woken by the inbox as the link is: every read
+    // answered with zeros (the device block too), the capture's set-up
+    // writes kept in `setUp` to be acknowledged below.
     std::vector<vantrel::QueuedTask> setUp;
     const std::vector<std::uint8_t> zeros(2 * 256, 0);
-    const auto serve = [&](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < kWaitMs) {
-            while (const auto task = f.Task()) {
-                if (task->QueuedTaskCode == vantrel::kTaskRead) {
-                    f.reports.Report(vantrel::report::RegistersRead{
-                        task->QueuedRegister,
-                        std::span(zeros).first(2 * std::size_t{task->QueuedCount})});
-                } else if (task->QueuedRegister == reg::kSampleDepth ||
-                           task->QueuedRegister == reg::kSampleRate) {
-                    setUp.push_back(*task);
-                }
+    vantrel::Wakeup& wakeup = f.link.inbox.WakeSignal();
+    QSocketNotifier notifier(wakeup.Fd(), QSocketNotifier::Read);
+    connect(&notifier, &QSocketNotifier::activated, [&] {
+        wakeup.Drain();
+        while (const auto task = f.Task()) {
+            if (task->QueuedTaskCode == vantrel::kTaskRead) {
+                f.reports.Report(vantrel::report::RegistersRead{
+                    task->QueuedRegister,
+                    std::span(zeros).first(2 * std::size_t{task->QueuedCount})});
+            } else if (task->QueuedRegister == reg::kSampleDepth ||
+                       task->QueuedRegister == reg::kSampleRate) {
+                setUp.push_back(*task);
             }
-            QTest::qWait(5);
         }
-        return done();
-    };
-    QVERIFY(serve([&] { return setUp.size() == 2; }));
+    });
+    QVERIFY(QTest::qWaitFor([&] { return setUp.size() == 2; }, kWaitMs));
     QCOMPARE(setUp[0].QueuedRegister, reg::kSampleDepth);
     QCOMPARE(setUp[0].QueuedValue, kCaptureDepthIndex);
     QCOMPARE(setUp[1].QueuedRegister, reg::kSampleRate);
@@ -128,10 +126,11 @@ void StationCaptureTest::onlyACaptureMadeAfterTheSetUpIsMeasured() {
     f.reports.Report(vantrel::report::CaptureReady{});
     QVERIFY(!autoRead->isChecked());
 
-    QVERIFY(serve([&] { return f.Get<QTableWidget>("TableUnits")->rowCount() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return f.Get<QTableWidget>("TableUnits")->rowCount() == 1; },
+                            kWaitMs));
     QCOMPARE(f.Get<QLabel>("LabelVerdict")->text(), QStringLiteral("PASS"));
     f.Get<QPushButton>("ButtonStop")->click();
-    QVERIFY(serve([&] { return start->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return start->isEnabled(); }, kWaitMs));
 
     std::string error;
     SqlStore store(*ParseStoreUrl(
