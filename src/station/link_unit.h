@@ -122,9 +122,10 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents {
     // mutex_.
     std::uint64_t captureAsked_ = 0;
     std::optional<TakenCapture> captureTaken_;
-    // While an upgrade step runs: whether it is followed, and how the
-    // upgrade ended once reported; under mutex_.
+    // While an upgrade step runs: whether it is followed, the upgrade's
+    // reports so far and how it ended once reported; under mutex_.
     bool followUpgrade_ = false;
+    int upgradeReportCount_ = 0;
     std::optional<bool> upgradeSucceeded_;
     UpgradeFollower upgradeReports_{*this};
 };

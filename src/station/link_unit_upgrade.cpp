@@ -10,6 +10,7 @@
 #include "sequencer/queued_task.h"
 #include "station/link_unit.h"
 #include "upgrade/upgrade_extension.h"
+#include "upgrade/upgrade_machine.h"
 
 namespace vantrel::station {
 namespace {
@@ -18,21 +19,36 @@ namespace {
 // this long.
 constexpr int kProbeEveryMs = 200;
 constexpr int kProbeLimitMs = 500;
+// Longer than any phase of the upgrade goes without a report: a sector's
+// erase, which has the longest time-out.
+constexpr int kUpgradeQuietMs = 2 * static_cast<int>(upgrade::kEraseTimeout);
 
 }  // namespace
 
 void LinkUnit::UpgradeFollower::Report(const LinkReport& report) {
-    bool ended = false;
+    bool followed = false;
     {
         const std::lock_guard lock(unit_.mutex_);
-        TakeReport(report, [&](const report::UpgradeUnitDone& r) {
-            if (unit_.followUpgrade_) {
+        if (!unit_.followUpgrade_) {
+            return;
+        }
+        TakeReport(
+            report,
+            [&](const report::UpgradeMessage&) {
+                ++unit_.upgradeReportCount_;
+                followed = true;
+            },
+            [&](const report::UpgradeProgress&) {
+                ++unit_.upgradeReportCount_;
+                followed = true;
+            },
+            [&](const report::UpgradeUnitDone& r) {
+                ++unit_.upgradeReportCount_;
                 unit_.upgradeSucceeded_ = r.ok;
-                ended = true;
-            }
-        });
+                followed = true;
+            });
     }
-    if (ended) {
+    if (followed) {
         unit_.changed_.notify_all();
     }
 }
@@ -57,23 +73,33 @@ std::string LinkUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
     {
         const std::lock_guard lock(mutex_);
         followUpgrade_ = true;
+        upgradeReportCount_ = 0;
         upgradeSucceeded_.reset();
     }
     upgrade_->Start(image);
     // Each phase of the upgrade ends by its own time-out; a pulled cable
     // ends it here at once, since the unit under test has gone.
+    // An upgrade stopped by "终止升级" ends without a word: one that says
+    // nothing for longer than its slowest phase may take has ended.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return upgradeSucceeded_ || portLost_ || stopWaiting_; });
+    const auto ended = [&] { return upgradeSucceeded_ || portLost_ || stopWaiting_; };
+    for (int seen = -1; !ended() && upgradeReportCount_ != seen;) {
+        seen = upgradeReportCount_;
+        changed_.wait_for(lock, std::chrono::milliseconds(kUpgradeQuietMs),
+                          [&] { return ended() || upgradeReportCount_ != seen; });
+    }
     followUpgrade_ = false;
     const std::optional<bool> succeeded = upgradeSucceeded_;
     const bool lost = portLost_;
+    const bool stopped = stopWaiting_;
     lock.unlock();
     if (!succeeded) {
         // "终止升级": nothing is left to wait for it, and a line that stops
         // (the window closing) has its link stopped next.
         upgrade_->Stop();
-        return lost ? "串口已断开: the unit went away during the upgrade"
-                    : "stopped during the upgrade";
+        return lost      ? "串口已断开: the unit went away during the upgrade"
+               : stopped ? "stopped during the upgrade"
+                         : "the upgrade stopped without an end";
     }
     if (!*succeeded) {
         return "the upgrade failed (see the upgrade's log)";

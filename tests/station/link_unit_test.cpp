@@ -181,5 +181,15 @@ TEST_F(LinkUnitSteps, AStopEndsTheUpgrade) {
     EXPECT_FALSE(unit.Gone());
 }
 
+// "终止升级" pressed in the upgrade's group box ends the upgrade without a
+// word: the step ends once the upgrade has said nothing for longer than its
+// slowest phase (ten seconds).
+TEST_F(LinkUnitSteps, AnUpgradeThatEndsWithoutAWordEndsTheStep) {
+    unit.SetUpgrade(&upgrade);
+    UseUsb();
+    EXPECT_EQ(unit.Upgrade({1}), "the upgrade stopped without an end");
+    EXPECT_FALSE(unit.Gone());
+}
+
 }  // namespace
 }  // namespace vantrel::station
