@@ -5,24 +5,16 @@
 #include <cstdio>
 #include <thread>
 
-#include "calib/calib_file.h"
-#include "calib/calib_table.h"
-#include "frame/modbus_frame.h"
-#include "outputs/dc_outputs.h"
-#include "outputs/generator_block.h"
-#include "outputs/output_lists.h"
 #include "registers/register_map.h"
 #include "sequencer/link_inbox.h"
 #include "sequencer/queued_task.h"
+#include "station/unit_registers.h"
 
 namespace vantrel::station {
 namespace {
 
 // A read lost on the way (a datagram, a reply out of turn) is asked again.
 constexpr int kReadAttempts = 3;
-// Switching calibration mode off is sent again when its acknowledgement is
-// lost: the unit must not be left measuring in it.
-constexpr int kCalibOffAttempts = 3;
 // Between units the link is looked at this often, each look waited for
 // this long; a unit is gone after this many looks in a row unanswered, so
 // that one lost datagram does not count as a new unit.
@@ -31,18 +23,6 @@ constexpr int kProbeLimitMs = 500;
 constexpr int kGoneProbes = 2;
 // How often a read looks whether the window's own tasks have gone out.
 constexpr int kQueueLookMs = 10;
-
-std::string Hex4(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", v);
-    return text;
-}
-
-std::string VersionText(std::uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", unsigned{v});
-    return text;
-}
 
 }  // namespace
 
@@ -240,13 +220,7 @@ std::string LinkUnit::ReadDevice(DeviceInfo& info) {
         !why.empty()) {
         return why;
     }
-    calib::CpuId id{};
-    std::copy_n(data.begin(), id.size(), id.begin());
-    info.cpuId = calib::CpuIdText(id).remove(QLatin1Char(' ')).toUpper().toStdString();
-    info.hardwareVersion =
-        VersionText(frame::ReadU16BE(data.data() + 2 * (reg::kDeviceHardVer - reg::kDeviceRecord)));
-    info.softwareVersion =
-        VersionText(frame::ReadU16BE(data.data() + 2 * (reg::kDeviceSoftVer - reg::kDeviceRecord)));
+    info = DecodeDeviceRecord(data);
     return {};
 }
 
@@ -263,80 +237,26 @@ std::string LinkUnit::ReadCalib(CalibTable& table) {
     if (std::string why = ReadBlock(reg::kCalibTable, reg::kCalibCount, data); !why.empty()) {
         return why;
     }
-    table.resize(reg::kCalibCount);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = frame::ReadU16BE(data.data() + 2 * i);
-    }
+    table = DecodeCalibTable(data);
     return {};
 }
 
 std::string LinkUnit::WriteCalib(const CalibTable& table) {
-    calib::CalibWords words{};
-    if (table.size() != words.size()) {
-        return "a calibration table has " + std::to_string(words.size()) + " registers";
-    }
-    std::copy(table.begin(), table.end(), words.begin());
-    const auto command = [this](std::uint16_t value, int attempts) {
-        const auto button =
-            std::find_if(calib::kCommandButtons.begin(), calib::kCommandButtons.end(),
-                         [value](const calib::CommandButton& b) { return b.value == value; });
-        const calib::RegisterWrite w = calib::CommandWrite(*button);
-        std::string why;
-        for (int i = 0; i < attempts; ++i) {
-            why = WriteOne(w.reg, w.words.front());
-            if (why.empty() || Gone()) {
-                break;
-            }
-        }
-        return why;
-    };
-    std::string why = command(reg::kCalibOn, 1);
-    // Once the switch may have gone out, every way out switches it off.
-    for (const calib::RegisterWrite& w : calib::CalibRestoreWrites(words)) {
-        if (!why.empty()) {
-            break;
-        }
-        why = WriteBlock(w.reg, w.words);
-    }
-    const std::string off = command(reg::kCalibOff, kCalibOffAttempts);
-    return !why.empty() ? why : off;
+    return RestoreCalibTable(
+        table, [this](std::uint16_t reg, std::uint16_t value) { return WriteOne(reg, value); },
+        [this](std::uint16_t reg, std::span<const std::uint16_t> words) {
+            return WriteBlock(reg, words);
+        },
+        [this] { return Gone(); });
 }
 
-std::string LinkUnit::SetOutput(const OutputSetting& s) {
-    if (s.kind == OutputKind::Generator || s.kind == OutputKind::GeneratorOff) {
-        outputs::GeneratorSettings g = outputs::GeneratorSettingsAtStart();
-        if (s.kind == OutputKind::Generator) {
-            g.waveTypeIndex = outputs::WaveTypeIndexForName(QString::fromStdString(s.wave))
-                                  .value_or(g.waveTypeIndex);
-            g.amplitude = QString::number(s.vppMv);
-            g.offset = QString::number(s.offsetMv);
-            g.frequency = QString::number(s.frequencyHz);
-            g.duty = QString::number(s.dutyPercent);
-        }
-        const outputs::GeneratorBlock block =
-            outputs::BuildGeneratorBlock(g, s.kind == OutputKind::Generator);
-        if (!block.words) {
-            return block.error.toStdString();
-        }
-        return WriteBlock(reg::kGeneratorBlock, *block.words);
-    }
-    outputs::OutputWrite w;
-    if (s.kind == OutputKind::DcVolts) {
-        w = outputs::DcVoltageWrite(QString::number(static_cast<int>(s.value)));
-    } else if (s.kind == OutputKind::DcCurrent) {
-        w = outputs::DcCurrentWrite(QString::number(static_cast<int>(s.value)));
-    } else {
-        // The list's own text, so the millivolts are the window's for it.
-        for (const QString& item : outputs::TvccList().items) {
-            if (item.toDouble() == s.value) {
-                w = outputs::TvccWrite(item);
-            }
-        }
-    }
+std::string LinkUnit::SetOutput(const OutputSetting& setting) {
+    const OutputWrites w = OutputSettingWrite(setting);
     if (!w.write) {
-        return w.error.isEmpty() ? "no such output value" : w.error.toStdString();
+        return w.error;
     }
-    return WriteOne(w.write->reg, w.write->value);
+    return w.write->block ? WriteBlock(w.write->reg, w.write->words)
+                          : WriteOne(w.write->reg, w.write->words.front());
 }
 
 std::string LinkUnit::Settle(int ms) {
@@ -362,12 +282,7 @@ std::string LinkUnit::Read(Readings& readings) {
     if (!meters || !got_.adc) {
         return "the reply to the read of the meters was not accepted";
     }
-    for (int i = 0; i < reg::kMeterCount; ++i) {
-        readings.meters[readings::MeterName(i)] = meters->meters[i];
-        if (i < reg::kAdcValueCount) {
-            readings.adc[readings::MeterName(i)] = (*got_.adc)[i];
-        }
-    }
+    readings = ReadingsFrom(*meters, *got_.adc);
     return {};
 }
 
@@ -376,9 +291,7 @@ std::string LinkUnit::Capture(int, CaptureValues&) {
 }
 
 std::string LinkUnit::WriteGpio(std::uint16_t pattern) {
-    // Coil n is line Dn, bit n % 8 of byte n / 8 as 0FH packs them.
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(pattern & 0xFF),
-                                   static_cast<std::uint8_t>(pattern >> 8)};
+    const auto bytes = GpioCoilBytes(pattern);
     return Exchange(
         Expect::Write, reg::kFnWriteCoils, 0, kTaskWriteCoils,
         [&] { return inbox_.QueueWriteCoils(0, reg::kGpioLines, bytes); },
@@ -395,7 +308,7 @@ std::string LinkUnit::ReadGpio(std::uint16_t& pattern) {
     if (!got_.gpioMeter) {
         return "the reply to the read of the GPIO lines was not accepted";
     }
-    pattern = static_cast<std::uint16_t>(got_.gpioMeter->gpioY & ((1U << reg::kGpioLines) - 1));
+    pattern = GpioLines(*got_.gpioMeter);
     return {};
 }
 
