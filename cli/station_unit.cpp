@@ -13,6 +13,7 @@
 #include "lua/lua_command.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
+#include "station/serial_prompt.h"
 #include "station/unit_registers.h"
 
 namespace vantrel::cli {
@@ -125,10 +126,7 @@ std::string StationUnit::AskSerial(std::string& serial) {
     if (!std::getline(std::cin, line)) {
         return Done("no serial number on standard input");
     }
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-        line.pop_back();
-    }
-    serial = line;
+    serial = station::SerialFromLine(line);
     return Done({});
 }
 
