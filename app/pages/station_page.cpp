@@ -259,7 +259,10 @@ void StationPage::ShowSerialPrompt(bool asking) {
     edit->setStyleSheet(asking ? QStringLiteral("background: #fff59d;") : QString());
     if (asking) {
         controls_->LabelState->setText(tr("请扫描或输入序列号"));
-        edit->setFocus();
+        // The scanner types into whatever has the keyboard: the window is
+        // brought forward with the field.
+        edit->activateWindow();
+        edit->setFocus(Qt::OtherFocusReason);
     }
 }
 
