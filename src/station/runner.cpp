@@ -80,6 +80,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         return result;
     }
     bool interrupted = false;
+    std::string interruptedWhy = "stopped before this step";
     if (AsksSerial(plan_)) {
         if (const std::string why = unit.AskSerial(header.serial); !why.empty()) {
             result.message = "asking for the serial number: " + why;
@@ -89,6 +90,7 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
                 return result;
             }
             interrupted = true;
+            interruptedWhy = result.message;
         }
     }
     header.startedMs = clock_();
@@ -96,7 +98,6 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
 
     StepEnv env{plan_, unit, store_, result.run, header};
     bool failed = false;
-    std::string interruptedWhy = "stopped before this step";
     for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
         const PlanStep& step = plan_.steps[i];
         StepRecord record;

@@ -314,7 +314,10 @@ TEST_F(RunnerTest, AStopThatCutsACallShortInterruptsTheRun) {
         EXPECT_EQ(store.store.Runs().at(r.run).result, O::Interrupted) << c.call;
         EXPECT_TRUE(store.store.Runs().at(r.run).ended) << c.call;
     }
-    EXPECT_TRUE(store.store.Runs().rbegin()->second.header.serial.empty());
+    // The steps say why they did not run.
+    const MemoryStore::Run unasked = store.store.Runs().rbegin()->second;
+    EXPECT_TRUE(unasked.header.serial.empty());
+    EXPECT_EQ(unasked.steps.front().message, "asking for the serial number: AskSerial refused");
 }
 
 TEST_F(RunnerTest, AUnitPulledMidUpgradeIsRecordedInterrupted) {
