@@ -1,6 +1,5 @@
 #include "station/link_unit.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
