@@ -61,6 +61,9 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     stationUnit_->SetUpgrade(&link_.upgrade);
     station_ = std::make_unique<StationPage>(context);
     station_->SetUnitSource(stationUnit_.get());
+    station_->SetListenerOpener([this] { return lua_->Listen(); });
+    stationUnit_->SetWindowParts(station_.get(), station_.get());
+    lua_->SetOutputSink(stationUnit_.get());
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     file_ = std::make_unique<FileMenu>(context, *scope_);
     history_ = std::make_unique<MeterHistoryWindow>(context);
@@ -268,6 +271,9 @@ void TForm1::ButtonStartClick() {
 }
 void TForm1::ButtonStopClick() {
     station_->Stop();
+}
+void TForm1::EditStationSerialReturn() {
+    station_->SerialEntered();
 }
 void TForm1::SetStationUnits(vantrel::station::UnitSource* source) {
     station_->SetUnitSource(source);

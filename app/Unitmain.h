@@ -103,6 +103,7 @@ class TForm1 : public QMainWindow {
     void ButtonOpenDbClick();
     void ButtonStartClick();
     void ButtonStopClick();
+    void EditStationSerialReturn();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();

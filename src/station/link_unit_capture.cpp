@@ -38,7 +38,7 @@ std::string LinkUnit::Capture(int channel, CaptureValues& values) {
         lock.unlock();
         captureTaker_->Cancel();
         return lost      ? "capturing: 串口已断开"
-               : stopped ? "capturing: stopped"
+               : stopped ? "capturing: " + StoppedText()
                          : "no capture in time";
     }
     if (!captureTaken_->why.empty()) {

@@ -98,7 +98,7 @@ std::string LinkUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
         // (the window closing) has its link stopped next.
         upgrade_->Stop();
         return lost      ? "串口已断开: the unit went away during the upgrade"
-               : stopped ? "stopped during the upgrade"
+               : stopped ? "upgrading: " + StoppedText()
                          : "the upgrade stopped without an end";
     }
     if (!*succeeded) {
@@ -113,7 +113,7 @@ bool LinkUnit::AwaitAnswer() {
         // Each look has its own short wait: one queued while the upgrade
         // was ending is dropped with no report at all.
         const std::string why = Exchange(
-            Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead,
+            {Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead, {}},
             [&] {
                 inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
                 return true;

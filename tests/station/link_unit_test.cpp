@@ -1,194 +1,271 @@
-// The window's unit in its capture and upgrade steps, with the link's inbox
-// alone: the captures come from a taker of the test's, the upgrade's end and
-// the port's loss as the reports the window's fan-out passes on. Each step
-// runs on a thread of its own, as the plan's thread runs it, while the test
-// answers or stops it.
-#include <condition_variable>
+// The window's unit over a link of the test's own: a thread that takes what
+// the unit queues in the inbox and answers it, or leaves it unanswered as a
+// unit that is not there would. "停止" ends a wait at once, never the switch
+// of calibration mode back off; a Lua command needs the network interface
+// and the window's listener.
+
+#include "station/link_unit.h"
+
+#include <poll.h>
+
+#include <chrono>
 #include <future>
-#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "registers/register_map.h"
 #include "sequencer/link_inbox.h"
-#include "station/link_unit.h"
-#include "upgrade/upgrade_extension.h"
+#include "station/memory_store.h"
+#include "station/runner.h"
+#include "station/unit_registers.h"
 
 namespace vantrel::station {
 namespace {
 
-// Long enough never to run out in a test that answers, short enough for
-// the one test that lets it run out.
-constexpr int kAnswerMs = 2000;
+using namespace std::chrono_literals;
 
-// Keeps the capture asked for; the test answers it.
-class HeldTaker final : public CaptureTaker {
+// Far beyond what a stop may take; a wait of the unit's own is 3 x 3 s.
+constexpr auto kPrompt = 2s;
+
+// Stands for the link thread and the instrument behind it.
+class FakeLink {
   public:
-    void Take(int depthIndex, int rateIndex, Taken taken) override {
-        const std::lock_guard lock(mutex_);
-        depthIndex_ = depthIndex;
-        rateIndex_ = rateIndex;
-        taken_ = std::move(taken);
-        ++asked_;
-        changed_.notify_all();
+    // `answers`: whether a request, named as Taken() names it, is answered.
+    FakeLink(LinkInbox& inbox, LinkUnit& unit, std::function<bool(const std::string&)> answers)
+        : inbox_(inbox), unit_(unit), answers_(std::move(answers)), thread_([this] { Run(); }) {}
+    ~FakeLink() {
+        done_ = true;
+        inbox_.WakeSignal().Signal();
+        thread_.join();
     }
-    void Cancel() override {
-        const std::lock_guard lock(mutex_);
-        ++cancelled_;
-        changed_.notify_all();
-    }
-    // Waits until the `n`th capture is asked for; its `taken`.
-    Taken Asked(int n) {
+
+    // Waits until `request` has been taken; false after kPrompt.
+    bool WaitTaken(const std::string& request) {
         std::unique_lock lock(mutex_);
-        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] { return asked_ >= n; }));
+        return changed_.wait_for(lock, kPrompt, [&] {
+            return std::find(taken_.begin(), taken_.end(), request) != taken_.end();
+        });
+    }
+    // "read 0xFF00", "write 0xBFFF=1", "block 0xC000", "coils", "lua".
+    std::vector<std::string> Taken() {
+        const std::lock_guard lock(mutex_);
         return taken_;
     }
-    bool WaitCancelled(int n) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return cancelled_ >= n; });
-    }
-    std::pair<int, int> Indices() {
-        const std::lock_guard lock(mutex_);
-        return {depthIndex_, rateIndex_};
-    }
+    // Printed by the Lua command before its acknowledgement.
+    std::string luaOutput;
 
   private:
+    void Run() {
+        pollfd fd{inbox_.WakeSignal().Fd(), POLLIN, 0};
+        while (!done_) {
+            ::poll(&fd, 1, 100);
+            inbox_.WakeSignal().Drain();
+            QueuedTask task;
+            std::vector<std::uint8_t> file;
+            while (inbox_.TakeTask(task, file)) {
+                Answer(task);
+            }
+            AtOnceFrame frame;
+            while (inbox_.TakeAtOnce(frame)) {
+                if (frame.bytes[1] == reg::kFnLuaCommand && Take("lua")) {
+                    unit_.LuaPrinted(QByteArrayView(luaOutput.data(), qsizetype(luaOutput.size())));
+                    unit_.Report(report::WriteAcknowledged{reg::kFnLuaCommand, 0, 0});
+                }
+            }
+        }
+    }
+    void Answer(const QueuedTask& t) {
+        const std::uint16_t r = t.QueuedRegister;
+        switch (t.QueuedTaskCode) {
+            case kTaskRead:
+                if (Take("read " + Hex4(r))) {
+                    std::vector<std::uint8_t> data(2 * std::size_t{t.QueuedCount}, 0x11);
+                    unit_.Report(report::RegistersRead{r, data});
+                    Finished(t);
+                }
+                return;
+            case kTaskWriteSingle:
+                if (Take("write " + Hex4(r) + "=" + std::to_string(t.QueuedValue))) {
+                    unit_.Report(report::WriteAcknowledged{reg::kFnWriteSingle, r, t.QueuedValue});
+                    Finished(t);
+                }
+                return;
+            case kTaskWriteMultiple:
+                if (Take("block " + Hex4(r))) {
+                    unit_.Report(
+                        report::WriteAcknowledged{reg::kFnWriteMultiple, r, t.QueuedCount});
+                    Finished(t);
+                }
+                return;
+            default:
+                Take("task " + std::to_string(t.QueuedTaskCode));
+        }
+    }
+    void Finished(const QueuedTask& t) {
+        unit_.Report(report::TaskFinished{t.QueuedTaskCode, true});
+    }
+    // Notes the request; true when it is answered.
+    bool Take(const std::string& request) {
+        {
+            const std::lock_guard lock(mutex_);
+            taken_.push_back(request);
+        }
+        changed_.notify_all();
+        return answers_(request);
+    }
+
+    LinkInbox& inbox_;
+    LinkUnit& unit_;
+    std::function<bool(const std::string&)> answers_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Taken taken_;
-    int depthIndex_ = -1;
-    int rateIndex_ = -1;
-    int asked_ = 0;
-    int cancelled_ = 0;
+    std::vector<std::string> taken_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
-TakenCapture Measured(double ch1PeakToPeak, double ch2PeakToPeak) {
-    TakenCapture t;
-    t.values.ch1[scope::Measurement::PeakToPeak] = scope::MeasuredValue::Of(ch1PeakToPeak);
-    t.values.ch2[scope::Measurement::PeakToPeak] = scope::MeasuredValue::Of(ch2PeakToPeak);
-    return t;
+Plan MeterPlan() {
+    const LoadedPlan loaded = ParsePlan(R"toml(
+[[step]]
+kind = "identify"
+
+[[step]]
+kind = "check"
+  [[step.reading]]
+  meter = "ch1_voltage"
+  min = 0
+)toml",
+                                        "plan.toml");
+    EXPECT_TRUE(loaded.plan) << loaded.error.Text();
+    return *loaded.plan;
 }
 
-report::SerialStateChanged PortLost() {
-    report::SerialStateChanged r;
-    r.status.lost = true;
-    return r;
-}
-
-class LinkUnitSteps : public ::testing::Test {
-  protected:
-    LinkUnitSteps() { unit.SetCaptureTaker(&taker); }
-
-    std::future<std::string> CaptureOn(int channel) {
-        return std::async(std::launch::async,
-                          [this, channel] { return unit.Capture(channel, values); });
-    }
-    std::future<std::string> Upgrade() {
-        return std::async(std::launch::async, [this] { return unit.Upgrade({1, 2, 3}); });
-    }
-    void UseUsb(bool batch = false) {
-        LinkSettings s;
-        s.commInterface = kUsbInterface;
-        s.batchUpgrade = batch;
-        inbox.Publish(s);
-    }
-
+TEST(LinkUnitTest, StopEndsTheWaitForAUnitThatDoesNotAnswer) {
     LinkInbox inbox;
-    HeldTaker taker;
-    upgrade::UpgradeExtension upgrade;
-    LinkUnit unit{inbox, kAnswerMs};
-    CaptureValues values;
+    LinkUnit unit(inbox);
+    const std::string meters = "read " + Hex4(reg::kGpioMeterBlock);
+    FakeLink link(inbox, unit, [&](const std::string& r) { return r != meters; });
+    const Plan plan = MeterPlan();
+    MemoryStore store;
+    std::atomic<bool> stop{false};
+    Runner runner(plan, store, {}, stop);
+    auto run = std::async(std::launch::async, [&] { return runner.Run(unit); });
+
+    ASSERT_TRUE(link.WaitTaken(meters));
+    stop = true;
+    unit.StopWaiting();
+    ASSERT_EQ(run.wait_for(kPrompt), std::future_status::ready);
+    const UnitResult r = run.get();
+    EXPECT_EQ(r.result, Outcome::Interrupted);
+    ASSERT_EQ(r.steps.size(), 2U);
+    EXPECT_EQ(r.steps[0].result, Outcome::Pass);
+    EXPECT_EQ(r.steps[1].result, Outcome::Fail);
+    EXPECT_NE(r.steps[1].message.find("停止"), std::string::npos) << r.steps[1].message;
+    EXPECT_EQ(store.Runs().at(r.run).result, Outcome::Interrupted);
+    // The read is not asked again once stopped.
+    const auto taken = link.Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), meters), 1);
+}
+
+TEST(LinkUnitTest, AStopDuringTheRestoreStillSwitchesCalibrationOff) {
+    LinkInbox inbox;
+    LinkUnit unit(inbox);
+    const std::string firstBlock = "block " + Hex4(reg::kCalibTable);
+    const std::string off = "write " + Hex4(reg::kCalibCommand) + "=0";
+    FakeLink link(inbox, unit, [&](const std::string& r) { return r != firstBlock; });
+    auto restore = std::async(std::launch::async,
+                              [&] { return unit.WriteCalib(CalibTable(reg::kCalibCount, 7)); });
+    ASSERT_TRUE(link.WaitTaken(firstBlock));
+    unit.StopWaiting();
+    ASSERT_EQ(restore.wait_for(kPrompt), std::future_status::ready);
+    EXPECT_NE(restore.get().find("停止"), std::string::npos);
+    EXPECT_EQ(link.Taken(), (std::vector<std::string>{"write " + Hex4(reg::kCalibCommand) + "=1",
+                                                      firstBlock, off}));
+}
+
+// The window's listener as the Lua page opens it, answering at once.
+class FakeListener final : public LuaListener {
+  public:
+    std::string failure;
+    int opened = 0;
+    void Open(std::function<void(const std::string&)> answer) override {
+        ++opened;
+        answer(failure);
+    }
 };
 
-TEST_F(LinkUnitSteps, ACaptureGivesTheMeasurementsOfItsChannelByName) {
-    auto done = CaptureOn(2);
-    taker.Asked(1)(Measured(1.0, 2.5));
-    EXPECT_EQ(done.get(), "");
-    EXPECT_EQ(taker.Indices(), std::make_pair(kCaptureDepthIndex, kCaptureRateIndex));
-    // What could not be measured is absent.
-    EXPECT_EQ(values, (CaptureValues{{"peak_to_peak_v", 2.5}}));
-}
+TEST(LinkUnitTest, LuaCommandsNeedTheNetworkAndTheWindowsListener) {
+    LinkInbox inbox;
+    LinkUnit unit(inbox);
+    FakeListener listener;
+    unit.SetWindowParts(nullptr, &listener);
+    FakeLink link(inbox, unit, [](const std::string&) { return true; });
+    link.luaOutput = "2\n";
+    std::string printed;
 
-TEST_F(LinkUnitSteps, ACaptureEndsWithTheTakersReasonOrTheWaitsEnd) {
-    {
-        auto done = CaptureOn(1);
-        TakenCapture failed;
-        failed.why = "capturing: exception reply to 03H, code 2";
-        taker.Asked(1)(failed);
-        EXPECT_EQ(done.get(), failed.why);
-    }
-    {
-        // A stop ends the wait, and the capture is given up.
-        auto done = CaptureOn(1);
-        taker.Asked(2);
-        unit.StopWaiting();
-        EXPECT_EQ(done.get(), "capturing: stopped");
-        EXPECT_TRUE(taker.WaitCancelled(1));
-    }
-}
+    // USB is the interface chosen at start.
+    EXPECT_NE(unit.RunLua("print(1 + 1)", 10, printed).find("网络"), std::string::npos);
+    EXPECT_EQ(listener.opened, 0);
 
-TEST_F(LinkUnitSteps, APulledCableEndsTheCapture) {
-    auto done = CaptureOn(1);
-    taker.Asked(1);
-    unit.Report(PortLost());
-    EXPECT_EQ(done.get(), "capturing: 串口已断开");
-    EXPECT_TRUE(unit.Gone());
-    EXPECT_TRUE(taker.WaitCancelled(1));
-}
-
-TEST_F(LinkUnitSteps, ACaptureNotTakenInTimeFailsAndItsLateAnswerCountsForNoOther) {
-    LinkUnit quick(inbox, 1000);
-    quick.SetCaptureTaker(&taker);
-    EXPECT_EQ(quick.Capture(1, values), "no capture in time");
-    EXPECT_TRUE(taker.WaitCancelled(1));
-    const CaptureTaker::Taken late = taker.Asked(1);
-
-    // The one given up answers while the next waits: the next is not taken.
-    auto next = std::async(std::launch::async, [&] { return quick.Capture(1, values); });
-    taker.Asked(2);
-    late(Measured(9.0, 9.0));
-    EXPECT_EQ(next.get(), "no capture in time");
-    EXPECT_TRUE(values.empty());
-}
-
-TEST_F(LinkUnitSteps, TheUpgradeNeedsUsbAndNoBatchUpgrade) {
-    unit.SetUpgrade(&upgrade);
     LinkSettings network;
     network.commInterface = 0;
     inbox.Publish(network);
-    EXPECT_EQ(unit.Upgrade({1}), "升级固件，需要选择USB通信接口");
-    UseUsb(true);
-    EXPECT_NE(unit.Upgrade({1}).find("批量自动升级"), std::string::npos);
+    listener.failure = "UDP port 777 is in use";
+    EXPECT_EQ(unit.RunLua("print(1 + 1)", 10, printed), listener.failure);
+    EXPECT_TRUE(link.Taken().empty());
+
+    listener.failure.clear();
+    EXPECT_EQ(unit.RunLua("print(1 + 1)", 10, printed), "");
+    EXPECT_EQ(printed, "2\n");
+    EXPECT_EQ(link.Taken(), std::vector<std::string>{"lua"});
+    // What the listener receives between commands is no command's output.
+    unit.LuaPrinted("late");
+    EXPECT_EQ(unit.RunLua("print(1 + 1)", 10, printed), "");
+    EXPECT_EQ(printed, "2\n");
 }
 
-// Whether the end comes before the step waits for it or after, the step
-// ends the same way.
-TEST_F(LinkUnitSteps, APulledCableEndsTheUpgrade) {
-    unit.SetUpgrade(&upgrade);
-    UseUsb();
-    auto done = Upgrade();
-    unit.Report(PortLost());
-    EXPECT_EQ(done.get(), "串口已断开: the unit went away during the upgrade");
-    EXPECT_TRUE(unit.Gone());
-}
+// The window's prompt for the serial number, answered by the test.
+class FakePrompt final : public SerialPrompt {
+  public:
+    std::promise<std::function<void(const std::string&)>> asked;
+    std::atomic<int> withdrawn{0};
+    void Ask(std::function<void(const std::string&)> answer) override {
+        asked.set_value(std::move(answer));
+    }
+    void Withdraw() override { ++withdrawn; }
+};
 
-// Nothing reports an upgrade once the window has closed: a stop ends it.
-TEST_F(LinkUnitSteps, AStopEndsTheUpgrade) {
-    unit.SetUpgrade(&upgrade);
-    UseUsb();
-    auto done = Upgrade();
-    unit.StopWaiting();
-    EXPECT_EQ(done.get(), "stopped during the upgrade");
-    EXPECT_FALSE(unit.Gone());
-}
+TEST(LinkUnitTest, TheSerialNumberWaitsForTheOperatorOrTheStop) {
+    LinkInbox inbox;
+    LinkUnit unit(inbox);
+    std::string serial;
+    EXPECT_NE(unit.AskSerial(serial), "");  // no prompt given
 
-// "终止升级" pressed in the upgrade's group box ends the upgrade without a
-// word: the step ends once the upgrade has said nothing for longer than its
-// slowest phase (ten seconds).
-TEST_F(LinkUnitSteps, AnUpgradeThatEndsWithoutAWordEndsTheStep) {
-    unit.SetUpgrade(&upgrade);
-    UseUsb();
-    EXPECT_EQ(unit.Upgrade({1}), "the upgrade stopped without an end");
-    EXPECT_FALSE(unit.Gone());
+    for (const bool answered : {true, false}) {
+        FakePrompt prompt;
+        unit.SetWindowParts(&prompt, nullptr);
+        auto ask = std::async(std::launch::async, [&] { return unit.AskSerial(serial); });
+        auto answer = prompt.asked.get_future();
+        ASSERT_EQ(answer.wait_for(kPrompt), std::future_status::ready);
+        const auto take = answer.get();
+        if (answered) {
+            take("SN-0042");
+        } else {
+            unit.StopWaiting();
+        }
+        ASSERT_EQ(ask.wait_for(kPrompt), std::future_status::ready);
+        const std::string why = ask.get();
+        EXPECT_EQ(why.empty(), answered) << why;
+        EXPECT_EQ(prompt.withdrawn, answered ? 0 : 1);
+        if (answered) {
+            EXPECT_EQ(serial, "SN-0042");
+        } else {
+            // An answer after the stop is taken by nobody.
+            take("SN-late");
+            EXPECT_EQ(serial, "SN-0042");
+        }
+    }
 }
 
 }  // namespace
