@@ -722,4 +722,11 @@ An ordinary user cannot listen on ports below 1024. Either:
         <translation>7. Waiting for the USB cable to be plugged in</translation>
     </message>
 </context>
+<context>
+    <name>UpgradePage</name>
+    <message>
+        <source>升级固件，需要选择USB通信接口</source>
+        <translation>A firmware upgrade needs the USB interface</translation>
+    </message>
+</context>
 </TS>
