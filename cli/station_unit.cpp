@@ -13,15 +13,13 @@
 #include "lua/lua_command.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
+#include "station/capture_taker.h"
 #include "station/serial_prompt.h"
 #include "station/unit_registers.h"
 
 namespace vantrel::cli {
 namespace {
 
-// Captures for the checks: 1K samples at 100 kHz, ten periods of 1 kHz.
-constexpr int kCaptureDepthIndex = 0;
-constexpr int kCaptureRateIndex = 9;
 // Between units the port is looked at this often.
 constexpr int kProbeEveryMs = 200;
 // The longest a probe for a unit that restarts is waited for.
@@ -64,11 +62,9 @@ std::string StationUnit::Why(Session& session, Session::End end, const std::stri
         case Session::End::Answered:
             return {};
         case Session::End::Exception: {
-            char text[48];
-            std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
-                          got.exception ? unsigned{got.exception->function} : 0U,
-                          got.exception ? unsigned{got.exception->code} : 0U);
-            return doing + text;
+            return doing + station::ExceptionReplyText(
+                               got.exception ? unsigned{got.exception->function} : 0U,
+                               got.exception ? unsigned{got.exception->code} : 0U);
         }
         case Session::End::NoAnswer:
             if (PortLost()) {
@@ -235,7 +231,8 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
     const struct {
         std::uint16_t reg;
         int index;
-    } writes[] = {{reg::kSampleDepth, kCaptureDepthIndex}, {reg::kSampleRate, kCaptureRateIndex}};
+    } writes[] = {{reg::kSampleDepth, station::kCaptureDepthIndex},
+                  {reg::kSampleRate, station::kCaptureRateIndex}};
     for (const auto& w : writes) {
         if (std::string why = WriteOne(w.reg, static_cast<std::uint16_t>(w.index)); !why.empty()) {
             return Done(why);
@@ -246,8 +243,8 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
     got.capturesDone = false;
     got.exception.reset();
     LinkSettings settings = s.BaseSettings();
-    settings.depthIndex = kCaptureDepthIndex;
-    s.Events().MeasureCaptures(scope::SampleRate(kCaptureRateIndex));
+    settings.depthIndex = station::kCaptureDepthIndex;
+    s.Events().MeasureCaptures(scope::SampleRate(station::kCaptureRateIndex));
     s.Events().CountCaptures(1);
     settings.autoRefresh = true;
     s.RestartDeadline();
@@ -306,8 +303,7 @@ std::string StationUnit::RunLua(const std::string& command, int waitMs, std::str
     }
     const lua::LuaCommandText text = lua::PrepareLuaCommand(QString::fromStdString(command));
     if (text.notGbk || !text.error.isEmpty()) {
-        return Done("the Lua command cannot be sent as GBK text of at most " +
-                    std::to_string(reg::kLuaMaxTextBytes) + " bytes");
+        return Done(station::LuaCommandRefusal());
     }
     // Listening before sending: the output may come back at once.
     QUdpSocket listener;

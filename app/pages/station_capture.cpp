@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QObject>
 #include <algorithm>
-#include <cstdio>
 #include <span>
 
 #include "link_shared.h"
@@ -12,6 +11,7 @@
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
 #include "sequencer/queued_task.h"
+#include "station/unit_registers.h"
 #include "ui_Unitmain.h"
 
 using vantrel::station::TakenCapture;
@@ -144,10 +144,8 @@ void StationCapture::Report(const vantrel::LinkReport& report) {
             }
         },
         [&](const vantrel::report::ExceptionReply& r) {
-            char text[48];
-            std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
-                          unsigned{r.function}, unsigned{r.code});
-            Fail((settingUp ? "setting the capture up" : "capturing") + std::string(text));
+            Fail((settingUp ? "setting the capture up" : "capturing") +
+                 vantrel::station::ExceptionReplyText(r.function, r.code));
         },
         [&](const vantrel::report::CaptureReady&) {
             if (!settingUp) {

@@ -1,7 +1,6 @@
 #include "station/link_unit.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <QCoreApplication>
@@ -100,10 +99,7 @@ std::string LinkUnit::Exchange(const Awaited& awaited, const std::function<bool(
         });
     const bool answered = got_.readRegister || got_.acked;
     if (got_.exception) {
-        char text[48];
-        std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
-                      unsigned{got_.exception->first}, unsigned{got_.exception->second});
-        return doing + text;
+        return doing + ExceptionReplyText(got_.exception->first, got_.exception->second);
     }
     if (portLost_) {
         return doing + ": 串口已断开";
@@ -408,8 +404,7 @@ std::string LinkUnit::RunLua(const std::string& command, int waitMs, std::string
     }
     const lua::LuaCommandText text = lua::PrepareLuaCommand(QString::fromStdString(command));
     if (text.notGbk || !text.error.isEmpty()) {
-        return "the Lua command cannot be sent as GBK text of at most " +
-               std::to_string(reg::kLuaMaxTextBytes) + " bytes";
+        return LuaCommandRefusal();
     }
     std::string why = ListenForLua();
     if (why.empty()) {

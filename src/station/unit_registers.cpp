@@ -25,6 +25,17 @@ std::string VersionText(std::uint16_t v) {
     return text;
 }
 
+std::string ExceptionReplyText(unsigned function, unsigned code) {
+    char text[48];
+    std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u", function, code);
+    return text;
+}
+
+std::string LuaCommandRefusal() {
+    return "the Lua command cannot be sent as GBK text of at most " +
+           std::to_string(reg::kLuaMaxTextBytes) + " bytes";
+}
+
 DeviceInfo DecodeDeviceRecord(std::span<const std::uint8_t> data) {
     calib::CpuId id{};
     std::copy_n(data.begin(), id.size(), id.begin());

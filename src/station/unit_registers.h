@@ -24,6 +24,12 @@ std::string Hex4(unsigned v);
 // "0200", as the device details show a version.
 std::string VersionText(std::uint16_t v);
 
+// What an exception reply to `function` with `code` is called in a reason,
+// after what was being done: ": exception reply to 06H, code 2".
+std::string ExceptionReplyText(unsigned function, unsigned code);
+// Why a Lua command was not sent: it is not GBK text, or too long.
+std::string LuaCommandRefusal();
+
 // The device record's bytes as read (big-endian words from its first
 // register): the CPU ID as 24 upper-case hex digits and both versions.
 // `data` holds the whole record.
