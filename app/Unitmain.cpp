@@ -20,6 +20,7 @@
 #include "pages/record_panel.h"
 #include "pages/scan_page.h"
 #include "pages/scope_page.h"
+#include "pages/station_capture.h"
 #include "pages/station_page.h"
 #include "pages/system_page.h"
 #include "pages/upgrade_page.h"
@@ -54,9 +55,15 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
     scan_ = std::make_unique<ScanPage>(context, *log_);
     outputs_ = std::make_unique<OutputsPage>(context, lua_->OutBox());
     upgrade_ = std::make_unique<UpgradePage>(context, *log_);
+    stationCapture_ = std::make_unique<StationCapture>(context, *scope_);
     stationUnit_ = std::make_unique<vantrel::station::LinkUnit>(link_.inbox);
+    stationUnit_->SetCaptureTaker(stationCapture_.get());
+    stationUnit_->SetUpgrade(&link_.upgrade);
     station_ = std::make_unique<StationPage>(context);
     station_->SetUnitSource(stationUnit_.get());
+    station_->SetListenerOpener([this] { return lua_->Listen(); });
+    stationUnit_->SetWindowParts(station_.get(), station_.get());
+    lua_->SetOutputSink(stationUnit_.get());
     scope_->OnCaptureReady([this] { ScheduleDisplay(); });
     file_ = std::make_unique<FileMenu>(context, *scope_);
     history_ = std::make_unique<MeterHistoryWindow>(context);
@@ -71,6 +78,8 @@ TForm1::TForm1(LinkShared& link, const QString& iniPath, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
+    // Before the scope page, which gives each capture back once shown.
+    reports.Add(*stationCapture_);
     reports.Add(*scope_);
     reports.Add(*live_);
     reports.Add(*record_);
@@ -83,6 +92,7 @@ void TForm1::RegisterPages(vantrel::FanOutEvents& reports) {
     reports.Add(*file_);
     reports.Add(*history_);
     reports.Add(*stationUnit_);
+    reports.Add(stationUnit_->UpgradeReports());
 }
 
 const vantrel::readings::AdcValues& TForm1::LiveAdcValues() const {
@@ -261,6 +271,9 @@ void TForm1::ButtonStartClick() {
 }
 void TForm1::ButtonStopClick() {
     station_->Stop();
+}
+void TForm1::EditStationSerialReturn() {
+    station_->SerialEntered();
 }
 void TForm1::SetStationUnits(vantrel::station::UnitSource* source) {
     station_->SetUnitSource(source);

@@ -31,6 +31,7 @@ class ScopePage;
 class SystemPage;
 class TFormCalib;
 class LogBox;
+class StationCapture;
 class StationPage;
 class UpgradePage;
 struct LinkShared;
@@ -102,6 +103,7 @@ class TForm1 : public QMainWindow {
     void ButtonOpenDbClick();
     void ButtonStartClick();
     void ButtonStopClick();
+    void EditStationSerialReturn();
 
     void CheckBoxD0Click();
     void CheckBoxD1Click();
@@ -221,7 +223,8 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<ScanPage> scan_;
     std::unique_ptr<OutputsPage> outputs_;
     std::unique_ptr<UpgradePage> upgrade_;
-    // Before the page, which runs its plan on it until the page is gone.
+    // Before the page, which runs its plan on them until the page is gone.
+    std::unique_ptr<StationCapture> stationCapture_;
     std::unique_ptr<vantrel::station::LinkUnit> stationUnit_;
     std::unique_ptr<StationPage> station_;
     std::unique_ptr<ConnectionStatus> connection_;    // the status bar's first line

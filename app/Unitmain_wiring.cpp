@@ -57,6 +57,8 @@ void TForm1::ConnectHandlers() {
     connect(st.ButtonOpenDb, &QPushButton::clicked, this, &TForm1::ButtonOpenDbClick);
     connect(st.ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
     connect(st.ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
+    connect(st.EditStationSerial, &QLineEdit::returnPressed, this,
+            &TForm1::EditStationSerialReturn);
 
     const Ui::ScanPageForm& scan = scan_->Panel();
     connect(scan.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

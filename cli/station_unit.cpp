@@ -8,42 +8,28 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
-#include "calib/calib_file.h"
-#include "calib/calib_table.h"
 #include "commands.h"
-#include "frame/modbus_frame.h"
 #include "frame/text_codec.h"
 #include "lua/lua_command.h"
-#include "outputs/dc_outputs.h"
-#include "outputs/generator_block.h"
-#include "outputs/output_lists.h"
 #include "registers/register_map.h"
 #include "scope/capture_settings.h"
+#include "station/capture_taker.h"
+#include "station/serial_prompt.h"
+#include "station/unit_registers.h"
 
 namespace vantrel::cli {
 namespace {
 
-// Switching calibration mode off is sent again when its acknowledgement is
-// lost: a lost datagram must not leave the unit measuring in it.
-constexpr int kCalibOffAttempts = 3;
-// Captures for the checks: 1K samples at 100 kHz, ten periods of 1 kHz.
-constexpr int kCaptureDepthIndex = 0;
-constexpr int kCaptureRateIndex = 9;
 // Between units the port is looked at this often.
 constexpr int kProbeEveryMs = 200;
 // The longest a probe for a unit that restarts is waited for.
 constexpr int kProbeLimitMs = 500;
 
-std::string Hex4(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", v);
-    return text;
-}
+using station::Hex4;
 
-std::string VersionText(std::uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", unsigned{v});
-    return text;
+std::span<const std::uint8_t> Bytes(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+            static_cast<std::size_t>(data.size())};
 }
 
 }  // namespace
@@ -76,11 +62,9 @@ std::string StationUnit::Why(Session& session, Session::End end, const std::stri
         case Session::End::Answered:
             return {};
         case Session::End::Exception: {
-            char text[48];
-            std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
-                          got.exception ? unsigned{got.exception->function} : 0U,
-                          got.exception ? unsigned{got.exception->code} : 0U);
-            return doing + text;
+            return doing + station::ExceptionReplyText(
+                               got.exception ? unsigned{got.exception->function} : 0U,
+                               got.exception ? unsigned{got.exception->code} : 0U);
         }
         case Session::End::NoAnswer:
             if (PortLost()) {
@@ -126,14 +110,7 @@ std::string StationUnit::ReadDevice(station::DeviceInfo& info) {
         !why.empty()) {
         return Done(why);
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
-    calib::CpuId id{};
-    std::copy_n(bytes, id.size(), id.begin());
-    info.cpuId = calib::CpuIdText(id).remove(QLatin1Char(' ')).toUpper().toStdString();
-    info.hardwareVersion =
-        VersionText(frame::ReadU16BE(bytes + 2 * (reg::kDeviceHardVer - reg::kDeviceRecord)));
-    info.softwareVersion =
-        VersionText(frame::ReadU16BE(bytes + 2 * (reg::kDeviceSoftVer - reg::kDeviceRecord)));
+    info = station::DecodeDeviceRecord(Bytes(data));
     return Done({});
 }
 
@@ -145,10 +122,7 @@ std::string StationUnit::AskSerial(std::string& serial) {
     if (!std::getline(std::cin, line)) {
         return Done("no serial number on standard input");
     }
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-        line.pop_back();
-    }
-    serial = line;
+    serial = station::SerialFromLine(line);
     return Done({});
 }
 
@@ -201,82 +175,26 @@ std::string StationUnit::ReadCalib(station::CalibTable& table) {
     if (std::string why = ReadBlock(reg::kCalibTable, reg::kCalibCount, data); !why.empty()) {
         return Done(why);
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
-    table.resize(reg::kCalibCount);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = frame::ReadU16BE(bytes + 2 * i);
-    }
+    table = station::DecodeCalibTable(Bytes(data));
     return Done({});
 }
 
 std::string StationUnit::WriteCalib(const station::CalibTable& table) {
-    calib::CalibWords words{};
-    if (table.size() != words.size()) {
-        return Done("a calibration table has " + std::to_string(words.size()) + " registers");
-    }
-    std::copy(table.begin(), table.end(), words.begin());
-    const auto command = [this](std::uint16_t value, int attempts) {
-        const auto button =
-            std::find_if(calib::kCommandButtons.begin(), calib::kCommandButtons.end(),
-                         [value](const calib::CommandButton& b) { return b.value == value; });
-        const calib::RegisterWrite w = calib::CommandWrite(*button);
-        std::string why;
-        for (int i = 0; i < attempts; ++i) {
-            why = WriteOne(w.reg, w.words.front());
-            if (why.empty() || PortLost()) {
-                break;
-            }
-        }
-        return why;
-    };
-    std::string why = command(reg::kCalibOn, 1);
-    // Once the switch may have gone out, every way out switches it off.
-    for (const calib::RegisterWrite& w : calib::CalibRestoreWrites(words)) {
-        if (!why.empty()) {
-            break;
-        }
-        why = WriteBlock(w.reg, w.words);
-    }
-    const std::string off = command(reg::kCalibOff, kCalibOffAttempts);
-    return Done(!why.empty() ? why : off);
+    return Done(station::RestoreCalibTable(
+        table, [this](std::uint16_t reg, std::uint16_t value) { return WriteOne(reg, value); },
+        [this](std::uint16_t reg, std::span<const std::uint16_t> words) {
+            return WriteBlock(reg, words);
+        },
+        [this] { return PortLost(); }));
 }
 
-std::string StationUnit::SetOutput(const station::OutputSetting& s) {
-    using station::OutputKind;
-    if (s.kind == OutputKind::Generator || s.kind == OutputKind::GeneratorOff) {
-        outputs::GeneratorSettings g = outputs::GeneratorSettingsAtStart();
-        if (s.kind == OutputKind::Generator) {
-            g.waveTypeIndex = outputs::WaveTypeIndexForName(QString::fromStdString(s.wave))
-                                  .value_or(g.waveTypeIndex);
-            g.amplitude = QString::number(s.vppMv);
-            g.offset = QString::number(s.offsetMv);
-            g.frequency = QString::number(s.frequencyHz);
-            g.duty = QString::number(s.dutyPercent);
-        }
-        const outputs::GeneratorBlock block =
-            outputs::BuildGeneratorBlock(g, s.kind == OutputKind::Generator);
-        if (!block.words) {
-            return Done(block.error.toStdString());
-        }
-        return Done(WriteBlock(reg::kGeneratorBlock, *block.words));
-    }
-    outputs::OutputWrite w;
-    if (s.kind == OutputKind::DcVolts) {
-        w = outputs::DcVoltageWrite(QString::number(static_cast<int>(s.value)));
-    } else if (s.kind == OutputKind::DcCurrent) {
-        w = outputs::DcCurrentWrite(QString::number(static_cast<int>(s.value)));
-    } else {
-        // The list's own text, so the millivolts are the window's for it.
-        for (const QString& item : outputs::TvccList().items) {
-            if (item.toDouble() == s.value) {
-                w = outputs::TvccWrite(item);
-            }
-        }
-    }
+std::string StationUnit::SetOutput(const station::OutputSetting& setting) {
+    const station::OutputWrites w = station::OutputSettingWrite(setting);
     if (!w.write) {
-        return Done(w.error.isEmpty() ? "no such output value" : w.error.toStdString());
+        return Done(w.error);
     }
-    return Done(WriteOne(w.write->reg, w.write->value));
+    return Done(w.write->block ? WriteBlock(w.write->reg, w.write->words)
+                               : WriteOne(w.write->reg, w.write->words.front()));
 }
 
 std::string StationUnit::Settle(int ms) {
@@ -304,12 +222,7 @@ std::string StationUnit::Read(station::Readings& readings) {
     if (!got.gpioMeter || !got.adc) {
         return Done("the reply to the read of the meters was not accepted");
     }
-    for (int i = 0; i < reg::kMeterCount; ++i) {
-        readings.meters[readings::MeterName(i)] = got.gpioMeter->meters[i];
-        if (i < reg::kAdcValueCount) {
-            readings.adc[readings::MeterName(i)] = (*got.adc)[i];
-        }
-    }
+    readings = station::ReadingsFrom(*got.gpioMeter, *got.adc);
     return Done({});
 }
 
@@ -318,7 +231,8 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
     const struct {
         std::uint16_t reg;
         int index;
-    } writes[] = {{reg::kSampleDepth, kCaptureDepthIndex}, {reg::kSampleRate, kCaptureRateIndex}};
+    } writes[] = {{reg::kSampleDepth, station::kCaptureDepthIndex},
+                  {reg::kSampleRate, station::kCaptureRateIndex}};
     for (const auto& w : writes) {
         if (std::string why = WriteOne(w.reg, static_cast<std::uint16_t>(w.index)); !why.empty()) {
             return Done(why);
@@ -329,8 +243,8 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
     got.capturesDone = false;
     got.exception.reset();
     LinkSettings settings = s.BaseSettings();
-    settings.depthIndex = kCaptureDepthIndex;
-    s.Events().MeasureCaptures(scope::SampleRate(kCaptureRateIndex));
+    settings.depthIndex = station::kCaptureDepthIndex;
+    s.Events().MeasureCaptures(scope::SampleRate(station::kCaptureRateIndex));
     s.Events().CountCaptures(1);
     settings.autoRefresh = true;
     s.RestartDeadline();
@@ -361,9 +275,7 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
 
 std::string StationUnit::WriteGpio(std::uint16_t pattern) {
     Session& s = Main();
-    // Coil n is line Dn, bit n % 8 of byte n / 8 as 0FH packs them.
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(pattern & 0xFF),
-                                   static_cast<std::uint8_t>(pattern >> 8)};
+    const auto bytes = station::GpioCoilBytes(pattern);
     s.RestartDeadline();
     return Done(Why(s, s.WriteCoils(0, reg::kGpioLines, bytes), "writing the GPIO coils"));
 }
@@ -381,7 +293,7 @@ std::string StationUnit::ReadGpio(std::uint16_t& pattern) {
     if (!s.Got().gpioMeter) {
         return Done("the reply to the read of the GPIO lines was not accepted");
     }
-    pattern = static_cast<std::uint16_t>(s.Got().gpioMeter->gpioY & ((1U << reg::kGpioLines) - 1));
+    pattern = station::GpioLines(*s.Got().gpioMeter);
     return Done({});
 }
 
@@ -391,8 +303,7 @@ std::string StationUnit::RunLua(const std::string& command, int waitMs, std::str
     }
     const lua::LuaCommandText text = lua::PrepareLuaCommand(QString::fromStdString(command));
     if (text.notGbk || !text.error.isEmpty()) {
-        return Done("the Lua command cannot be sent as GBK text of at most " +
-                    std::to_string(reg::kLuaMaxTextBytes) + " bytes");
+        return Done(station::LuaCommandRefusal());
     }
     // Listening before sending: the output may come back at once.
     QUdpSocket listener;

@@ -46,7 +46,7 @@ cmake --build build-tsan -j"$jobs" --target core_tests sim_link_tests cli_sim_te
   cli_upgrade_tests cli_outputs_calib_tests cli_capture_junk_tests cli_measure_tests cli_record_tests \
   station_tests cli_station_tests \
   gui_program_sim_test gui_outputs_sim_test gui_measure_sim_test gui_file_sim_test \
-  gui_upgrade_page_test gui_calib_sim_test gui_station_sim_test
+  gui_upgrade_page_test gui_calib_sim_test gui_station_sim_test gui_station_line_sim_test
 bash scripts/sanitized_ctest.sh thread build-tsan -L 'core|threaded' -j"$jobs" --timeout 300
 
 # --- Fuzz targets --------------------------------------------------------------

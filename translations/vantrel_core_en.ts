@@ -594,6 +594,29 @@ An ordinary user cannot listen on ports below 1024. Either:
     </message>
 </context>
 <context>
+    <name>Station</name>
+    <message>
+        <source>已按“停止”：不再等待</source>
+        <translation>&quot;Stop&quot; was pressed: no longer waiting</translation>
+    </message>
+    <message>
+        <source>此窗口无序列号输入</source>
+        <translation>This window has no serial number prompt</translation>
+    </message>
+    <message>
+        <source>已按“停止”：未输入序列号</source>
+        <translation>&quot;Stop&quot; was pressed: no serial number was given</translation>
+    </message>
+    <message>
+        <source>此窗口无 Lua 输出监听</source>
+        <translation>This window has no listener for Lua output</translation>
+    </message>
+    <message>
+        <source>Lua 输出经网络接口到达：请在“系统设置”中选择网络接口</source>
+        <translation>Lua output comes over the network: choose the network interface in &quot;System settings&quot;</translation>
+    </message>
+</context>
+<context>
     <name>Transport</name>
     <message>
         <source>%1：%2（所有者“%3”，组“%4”，权限 %5）只有所有者能打开；执行“sudo chmod g+rw %2”后组“%4”即可打开，直到设备重新插入</source>
@@ -697,6 +720,13 @@ An ordinary user cannot listen on ports below 1024. Either:
     <message>
         <source>7.等待USB线插上</source>
         <translation>7. Waiting for the USB cable to be plugged in</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradePage</name>
+    <message>
+        <source>升级固件，需要选择USB通信接口</source>
+        <translation>A firmware upgrade needs the USB interface</translation>
     </message>
 </context>
 </TS>

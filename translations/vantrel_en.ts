@@ -776,10 +776,6 @@
         <translation>Waiting for a unit…</translation>
     </message>
     <message>
-        <source>当前步骤结束后停止</source>
-        <translation>Stopping after the current step</translation>
-    </message>
-    <message>
         <source>测试中</source>
         <translation>Testing</translation>
     </message>
@@ -794,6 +790,26 @@
     <message>
         <source>正在自动刷新波形：请先关闭自动刷新再开始生产</source>
         <translation>Waveforms are refreshing automatically: turn automatic refresh off before starting the line</translation>
+    </message>
+    <message>
+        <source>正在停止</source>
+        <translation>Stopping</translation>
+    </message>
+    <message>
+        <source>序列号为空：请扫描或输入序列号后按回车</source>
+        <translation>No serial number: scan or type it, then press Enter</translation>
+    </message>
+    <message>
+        <source>此窗口无 Lua 输出监听</source>
+        <translation>This window has no listener for Lua output</translation>
+    </message>
+    <message>
+        <source>扫描或输入序列号后按回车</source>
+        <translation>Scan or type the serial number, then press Enter</translation>
+    </message>
+    <message>
+        <source>请扫描或输入序列号</source>
+        <translation>Scan or type the serial number</translation>
     </message>
 </context>
 <context>
@@ -885,6 +901,14 @@
     <message>
         <source>序列号</source>
         <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>扫描或输入序列号后按回车</source>
+        <translation>Scan or type the serial number, then press Enter</translation>
     </message>
 </context>
 <context>

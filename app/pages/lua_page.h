@@ -17,6 +17,7 @@
 #include "lua/slot_markers.h"
 #include "pages/lua_out_box.h"
 #include "pages/page.h"
+#include "station/lua_output.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -67,6 +68,13 @@ class LuaPage final : public Page<Ui::TForm1> {
     void ClearOutput();
     // CheckBoxUDP777Click.
     void ListenerClicked();
+    // Opens the listener unless it is open, as ticking the box does, without
+    // a message box: an empty text when it listens, its failure message
+    // otherwise.
+    QString Listen();
+    // Also hands every datagram shown to `sink` (the production station's
+    // Lua step); null: to nobody. It must outlive the page.
+    void SetOutputSink(vantrel::station::LuaOutputSink* sink) { sink_ = sink; }
     // IdUDPServer1UDPRead: one turn of reading the listener.
     void ReadDatagrams();
 
@@ -98,4 +106,5 @@ class LuaPage final : public Page<Ui::TForm1> {
     vantrel::lua::LuaOutputLines lines_;  // the listener's line state
     vantrel::lua::ListenerTurns turns_;
     QTimer floodQuiet_;  // runs from the last datagram dropped to the flood's line
+    vantrel::station::LuaOutputSink* sink_ = nullptr;
 };

@@ -19,41 +19,53 @@ void LuaPage::ClearOutput() {
 }
 
 void LuaPage::ListenerClicked() {
-    QCheckBox* box = panel_->CheckBoxUDP777;
-    if (!box->isChecked()) {
+    if (!panel_->CheckBoxUDP777->isChecked()) {
         IdUDPServer1.close();
         ReportDropped();
         out_.AddLine(lua::ListenerClosedLine(listenPort_));
         return;
     }
+    if (const QString failure = Listen(); !failure.isEmpty()) {
+        ShowMessage(failure);
+    }
+}
+
+QString LuaPage::Listen() {
+    QCheckBox* box = panel_->CheckBoxUDP777;
     if (IdUDPServer1.state() == QAbstractSocket::BoundState) {
-        return;
+        box->setChecked(true);
+        return {};
     }
     // Not shared: a second program on the port would take the output away
     // from this one without a word.
     if (!IdUDPServer1.bind(QHostAddress::AnyIPv4, static_cast<quint16>(listenPort_),
                            QAbstractSocket::DontShareAddress)) {
         const bool refused = IdUDPServer1.error() == QAbstractSocket::SocketAccessError;
-        const QString message =
-            lua::ListenFailureMessage(listenPort_, IdUDPServer1.errorString(), refused,
-                                      QCoreApplication::applicationFilePath());
         // The box shows whether the listener is on.
         box->setChecked(false);
-        ShowMessage(message);
-        return;
+        return lua::ListenFailureMessage(listenPort_, IdUDPServer1.errorString(), refused,
+                                         QCoreApplication::applicationFilePath());
     }
+    box->setChecked(true);
     // The system keeps only some 256 datagrams by default: output printed
     // while this thread is busy elsewhere would be lost before it is read.
     IdUDPServer1.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                  kReceiveBufferBytes);
     out_.AddLine(lua::ListenerOpenedLine(listenPort_));
+    return {};
 }
 
 void LuaPage::ReadDatagrams() {
     // What is left waiting raises the socket's read event again on the next
     // turn of the event loop.
     lua::UdpDatagramSource source(IdUDPServer1);
-    if (turns_.Turn(source, [this](QByteArrayView datagram) { ShowLuaOutput(datagram); })) {
+    const auto show = [this](QByteArrayView datagram) {
+        if (sink_ != nullptr) {
+            sink_->LuaPrinted(datagram);
+        }
+        ShowLuaOutput(datagram);
+    };
+    if (turns_.Turn(source, show)) {
         floodQuiet_.start();
     }
 }

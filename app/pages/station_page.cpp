@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QObject>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -202,7 +203,66 @@ void StationPage::Stop() {
         source_->StopWaiting();
     }
     if (running_) {
-        controls_->LabelState->setText(tr("当前步骤结束后停止"));
+        controls_->LabelState->setText(tr("正在停止"));
+    }
+}
+
+void StationPage::SerialEntered() {
+    QLineEdit* edit = controls_->EditStationSerial;
+    if (!serialAnswer_) {
+        return;
+    }
+    const std::string serial = SerialFromLine(edit->text().toStdString());
+    edit->clear();
+    if (serial.empty()) {
+        // Said in the field itself, where the operator looks.
+        edit->setPlaceholderText(tr("序列号为空：请扫描或输入序列号后按回车"));
+        return;
+    }
+    const auto answer = std::move(serialAnswer_);
+    serialAnswer_ = {};
+    ShowSerialPrompt(false);
+    answer(serial);
+}
+
+void StationPage::SetListenerOpener(std::function<QString()> open) {
+    openListener_ = std::move(open);
+}
+
+void StationPage::Ask(std::function<void(const std::string&)> answer) {
+    Post([this, answer = std::move(answer)] {
+        serialAnswer_ = answer;
+        ShowSerialPrompt(true);
+    });
+}
+
+void StationPage::Withdraw() {
+    Post([this] {
+        serialAnswer_ = {};
+        ShowSerialPrompt(false);
+    });
+}
+
+void StationPage::Open(std::function<void(const std::string&)> opened) {
+    Post([this, opened = std::move(opened)] {
+        opened(openListener_ ? openListener_().toStdString()
+                             : tr("此窗口无 Lua 输出监听").toStdString());
+    });
+}
+
+void StationPage::ShowSerialPrompt(bool asking) {
+    QLineEdit* edit = controls_->EditStationSerial;
+    edit->setEnabled(asking);
+    edit->setPlaceholderText(tr("扫描或输入序列号后按回车"));
+    // Highlighted while the unit waits for it, so that the operator sees
+    // where the scanner types.
+    edit->setStyleSheet(asking ? QStringLiteral("background: #fff59d;") : QString());
+    if (asking) {
+        controls_->LabelState->setText(tr("请扫描或输入序列号"));
+        // The scanner types into whatever has the keyboard: the window is
+        // brought forward with the field.
+        edit->activateWindow();
+        edit->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -3,7 +3,9 @@
 // window stays live, and shows the current unit and its steps as they go, a
 // large PASS or FAIL, the last units, the line's counters and the database
 // the records go to. What it shows is kept by a StationBoard; this page
-// binds it to the controls.
+// binds it to the controls. It is also where the operator gives a unit's
+// serial number (EditStationSerial, typed or scanned, then Enter) and how a
+// plan's Lua step gets the window's listener opened.
 #pragma once
 
 #include <QCoreApplication>
@@ -18,7 +20,9 @@
 #include <thread>
 
 #include "pages/page.h"
+#include "station/lua_output.h"
 #include "station/plan.h"
+#include "station/serial_prompt.h"
 #include "station/station_board.h"
 #include "station/unit_source.h"
 
@@ -29,7 +33,9 @@ class TForm1;
 class StationPageForm;
 }  // namespace Ui
 
-class StationPage final : public Page<Ui::TForm1> {
+class StationPage final : public Page<Ui::TForm1>,
+                          public vantrel::station::SerialPrompt,
+                          public vantrel::station::LuaListener {
     Q_DECLARE_TR_FUNCTIONS(StationPage)
 
   public:
@@ -48,9 +54,19 @@ class StationPage final : public Page<Ui::TForm1> {
     void OpenDatabase();
     // ButtonStart "开始": units one after another until "停止".
     void Start();
-    // ButtonStop "停止": ends after the current step; the run is recorded as
-    // interrupted.
+    // ButtonStop "停止": ends the current step's wait at once; the run is
+    // recorded as interrupted.
     void Stop();
+    // EditStationSerial's Enter: the number asked for, unless empty.
+    void SerialEntered();
+
+    // How the Lua page's listener is opened, on the main thread: an empty
+    // text when it listens, its failure message otherwise.
+    void SetListenerOpener(std::function<QString()> open);
+
+    void Ask(std::function<void(const std::string&)> answer) override;
+    void Withdraw() override;
+    void Open(std::function<void(const std::string&)> opened) override;
 
     Ui::StationPageForm& Controls() { return *controls_; }
 
@@ -67,6 +83,7 @@ class StationPage final : public Page<Ui::TForm1> {
     void ShowUnits();
     void ShowCounts();
     void UpdateButtons();
+    void ShowSerialPrompt(bool asking);
 
     std::unique_ptr<Ui::StationPageForm> controls_;
     std::unique_ptr<QObject> mainThread_;  // the context of what Post queues
@@ -81,4 +98,6 @@ class StationPage final : public Page<Ui::TForm1> {
     std::atomic<bool> stop_{false};
     std::thread line_;
     bool running_ = false;
+    std::function<void(const std::string&)> serialAnswer_;  // while a number is asked for
+    std::function<QString()> openListener_;
 };

@@ -3,10 +3,9 @@
 // at its start size, one picture per page and per view beside the chart
 // (measurements, spectrum, XY), the meter history, a saved capture opened
 // again, the page "生产" after two units, and the calibration window; with
-// "en", the oscilloscope page alone in English. The window has no unit
-// source of its own yet, so the station page's units are the runner tests'
-// units in memory; the plan, the runner, the page and the database are the
-// program's.
+// "en", the oscilloscope page alone in English. The station's two units are
+// two virtual instruments, each with its CPU ID, one after the other on the
+// same port, their serial numbers typed into the page as a scanner would.
 //
 //   gui_screenshot OUT_DIR [PORT [en]]
 //
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 
 #include <QAction>
@@ -30,19 +30,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 #include "Unitcalib.h"
 #include "Unitmain.h"
 #include "Unitthread.h"
 #include "language.h"
-#include "station/station_fakes.h"
-#include "station/unit_source.h"
 
 namespace {
 
@@ -75,10 +70,16 @@ constexpr char kStationPlan[] = R"toml(
 kind = "identify"
 name = "识别"
 ask_serial = true
+hardware_version = "0200"
+
+[[step]]
+kind = "calibration"
+name = "校准表"
 
 [[step]]
 kind = "check"
 name = "直流 2 V"
+settle_ms = 100
   [[step.set]]
   output = "dc_volts"
   value = 2000
@@ -93,34 +94,28 @@ kind = "check"
 name = "GPIO"
   [[step.gpio]]
   write = 0x155
-
-[[step]]
-kind = "check"
-name = "Lua"
-  [[step.lua]]
-  command = "print('ok')"
-  expect = "ok"
+  [[step.gpio]]
+  write = 0x2AA
 )toml";
 
-// The units of the station picture, handed out once each.
-class PictureUnits final : public vantrel::station::UnitSource {
-  public:
-    explicit PictureUnits(std::deque<vantrel::station::Unit*> units) : units_(std::move(units)) {}
-    vantrel::station::Unit* Next(const std::atomic<bool>&) override {
-        const std::lock_guard lock(mutex_);
-        if (units_.empty()) {
-            return nullptr;
-        }
-        auto* unit = units_.front();
-        units_.pop_front();
-        return unit;
-    }
-    void StopWaiting() override {}  // never waits
+// The second unit of the station picture.
+constexpr char kSecondCpuId[] = "3F001A220B51333735303140";
+// What the operator takes to put the next unit in its fixture, and to scan
+// its label once asked: the line's pace in the picture is that of a line.
+constexpr int kSwapMs = 8000;
+constexpr int kScanMs = 2000;
 
-  private:
-    std::mutex mutex_;
-    std::deque<vantrel::station::Unit*> units_;
-};
+bool StartSim(QProcess& sim, const QString& port, const QStringList& more = {}) {
+    sim.setProgram(QStringLiteral(VANTREL_SIM_PATH));
+    sim.setArguments(QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.1:") + port} +
+                     more);
+    sim.start();
+    if (!sim.waitForReadyRead(5000) || !sim.readLine().startsWith("ready udp")) {
+        std::fprintf(stderr, "vantrel-sim did not start\n");
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -144,11 +139,7 @@ int main(int argc, char* argv[]) {
     }
 
     QProcess sim;
-    sim.setProgram(QStringLiteral(VANTREL_SIM_PATH));
-    sim.setArguments({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:") + port});
-    sim.start();
-    if (!sim.waitForReadyRead(5000) || !sim.readLine().startsWith("ready udp")) {
-        std::fprintf(stderr, "vantrel-sim did not start\n");
+    if (!StartSim(sim, port)) {
         return 1;
     }
 
@@ -246,33 +237,73 @@ int main(int argc, char* argv[]) {
             runFor(500);
             status = Save(form1, out.filePath(QStringLiteral("screenshot-reopened.png")));
         }
-        // The page "生产" after a unit that passed and one whose DC reading
-        // is out of its limits.
-        vantrel::station_test::FakeUnit passing;
-        vantrel::station_test::FakeUnit failing;
-        passing.device.cpuId = "3F001A220B51333735303039";
-        passing.readings.meters["ch1_voltage"] = 1.998;
-        failing.device.cpuId = "3F001A220B51333735303140";
-        failing.serial = "SN-0002";
-        failing.readings.meters["ch1_voltage"] = 2.113;
-        PictureUnits units({&passing, &failing});
+        // The page "生产" after two units that passed, run by the window's
+        // own station over its link; the line's pace is the real one, the
+        // wait for each serial number and for the next unit included.
+        const auto runUntil = [](const std::function<bool()>& done, int ms) {
+            QElapsedTimer t;
+            t.start();
+            while (!done() && t.elapsed() < ms) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            return done();
+        };
         if (status == 0 && rest) {
+            form1.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoReadWave"))->setChecked(false);
             const QString plan = dir.filePath(QStringLiteral("plan.toml"));
             QFile file(plan);
             status = file.open(QIODevice::WriteOnly) && file.write(kStationPlan) > 0 ? 0 : 1;
             file.close();
-            form1.SetStationUnits(&units);
             tabs->setCurrentIndex(tabs->count() - 1);
             ChooseInDialog(form1, "ButtonOpenPlanClick", "OpenDialog1", plan);
             form1.findChild<QLineEdit*>(QStringLiteral("EditStation"))
                 ->setText(QStringLiteral("工位 1"));
             form1.findChild<QLineEdit*>(QStringLiteral("EditOperator"))
                 ->setText(QStringLiteral("张三"));
+            runFor(500);  // the last capture of the automatic refresh
             form1.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
-            runFor(1500);
+            auto* serial = form1.findChild<QLineEdit*>(QStringLiteral("EditStationSerial"));
+            auto* units = form1.findChild<QTableWidget*>(QStringLiteral("TableUnits"));
+            const char* const serials[] = {"SN-2026-0001", "SN-2026-0002"};
+            for (int u = 0; status == 0 && u < 2; ++u) {
+                if (u == 1) {
+                    // The first unit is unplugged and, in the time an
+                    // operator takes, the next one connected: the station
+                    // sees the first one go before the next answers.
+                    sim.terminate();
+                    sim.waitForFinished(2000);
+                    runFor(kSwapMs);
+                    status = StartSim(sim, port,
+                                      {QStringLiteral("--cpu-id"), QLatin1String(kSecondCpuId)})
+                                 ? 0
+                                 : 1;
+                }
+                if (status == 0 && !runUntil([serial] { return serial->isEnabled(); }, 20000)) {
+                    std::fprintf(stderr, "unit %d: no serial number asked for\n", u + 1);
+                    status = 1;
+                }
+                if (status == 0) {
+                    runFor(kScanMs);
+                    serial->setText(QLatin1String(serials[u]));
+                    emit serial->returnPressed();
+                }
+                if (status == 0 &&
+                    !runUntil([units, u] { return units->rowCount() == u + 1; }, 20000)) {
+                    std::fprintf(stderr, "unit %d: no result\n", u + 1);
+                    status = 1;
+                }
+            }
+            runFor(300);
             if (status == 0) {
                 status = Save(form1, out.filePath(QStringLiteral("screenshot-station.png")));
             }
+            form1.findChild<QPushButton*>(QStringLiteral("ButtonStop"))->click();
+            runUntil(
+                [&form1] {
+                    return form1.findChild<QPushButton*>(QStringLiteral("ButtonStart"))
+                        ->isEnabled();
+                },
+                5000);
             tabs->setCurrentIndex(0);
         }
         if (status == 0 && rest) {

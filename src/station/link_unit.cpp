@@ -1,28 +1,22 @@
 #include "station/link_unit.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
-#include "calib/calib_file.h"
-#include "calib/calib_table.h"
-#include "frame/modbus_frame.h"
-#include "outputs/dc_outputs.h"
-#include "outputs/generator_block.h"
-#include "outputs/output_lists.h"
+#include <QCoreApplication>
+
+#include "frame/text_codec.h"
+#include "lua/lua_command.h"
 #include "registers/register_map.h"
 #include "sequencer/link_inbox.h"
 #include "sequencer/queued_task.h"
+#include "station/unit_registers.h"
 
 namespace vantrel::station {
 namespace {
 
 // A read lost on the way (a datagram, a reply out of turn) is asked again.
 constexpr int kReadAttempts = 3;
-// Switching calibration mode off is sent again when its acknowledgement is
-// lost: the unit must not be left measuring in it.
-constexpr int kCalibOffAttempts = 3;
 // Between units the link is looked at this often, each look waited for
 // this long; a unit is gone after this many looks in a row unanswered, so
 // that one lost datagram does not count as a new unit.
@@ -31,22 +25,29 @@ constexpr int kProbeLimitMs = 500;
 constexpr int kGoneProbes = 2;
 // How often a read looks whether the window's own tasks have gone out.
 constexpr int kQueueLookMs = 10;
-
-std::string Hex4(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", v);
-    return text;
-}
-
-std::string VersionText(std::uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", unsigned{v});
-    return text;
-}
+// A Lua command is sent at once, as no task: no task's end names it.
+constexpr std::int32_t kNoTask = -1;
 
 }  // namespace
 
+std::string LinkUnit::StoppedText() {
+    return QCoreApplication::translate("Station", "已按“停止”：不再等待").toStdString();
+}
+
 LinkUnit::LinkUnit(LinkInbox& inbox, int answerMs) : inbox_(inbox), answerMs_(answerMs) {}
+
+void LinkUnit::SetWindowParts(SerialPrompt* prompt, LuaListener* listener) {
+    const std::lock_guard lock(mutex_);
+    prompt_ = prompt;
+    luaListener_ = listener;
+}
+
+void LinkUnit::LuaPrinted(QByteArrayView datagram) {
+    const std::lock_guard lock(mutex_);
+    if (collectingLua_) {
+        luaPrinted_ += datagram;
+    }
+}
 
 void LinkUnit::Report(const LinkReport& report) {
     {
@@ -54,7 +55,7 @@ void LinkUnit::Report(const LinkReport& report) {
         TakeReport(
             report,
             [&](const report::RegistersRead& r) {
-                if (expect_ == Expect::Read && r.reg == expectReg_) {
+                if (awaited_.expect == Expect::Read && r.reg == awaited_.reg) {
                     got_.readRegister = r.reg;
                     got_.readData.assign(r.data.begin(), r.data.end());
                 }
@@ -62,14 +63,14 @@ void LinkUnit::Report(const LinkReport& report) {
             [&](const report::GpioMeterBlock& r) { got_.gpioMeter = r.block; },
             [&](const report::AdcBlock& r) { got_.adc = r.values; },
             [&](const report::WriteAcknowledged& r) {
-                if (expect_ == Expect::Write && r.function == expectFunction_ &&
-                    r.reg == expectReg_) {
+                if (awaited_.expect == Expect::Write && r.function == awaited_.function &&
+                    r.reg == awaited_.reg && (!awaited_.value || r.value == *awaited_.value)) {
                     got_.acked = true;
                 }
             },
             [&](const report::ExceptionReply& r) { got_.exception.emplace(r.function, r.code); },
             [&](const report::TaskFinished& r) {
-                if (r.taskCode == expectTask_ && !r.answered) {
+                if (r.taskCode == awaited_.taskCode && !r.answered) {
                     got_.unanswered = true;
                 }
             },
@@ -81,31 +82,31 @@ void LinkUnit::Report(const LinkReport& report) {
     changed_.notify_all();
 }
 
-std::string LinkUnit::Exchange(Expect expect, std::uint8_t function, std::uint16_t reg,
-                               std::int32_t taskCode, const std::function<bool()>& queue,
-                               const std::string& doing, int waitMs) {
+std::string LinkUnit::Exchange(const Awaited& awaited, const std::function<bool()>& queue,
+                               const std::string& doing, int waitMs, bool stoppable) {
     std::unique_lock lock(mutex_);
     got_ = Got{};
-    expect_ = expect;
-    expectFunction_ = function;
-    expectReg_ = reg;
-    expectTask_ = taskCode;
+    awaited_ = awaited;
     lock.unlock();
     if (!queue()) {
         return doing + ": the link's queue is full";
     }
     lock.lock();
-    const bool ended = changed_.wait_for(
-        lock, std::chrono::milliseconds(waitMs > 0 ? waitMs : answerMs_),
-        [&] { return got_.readRegister || got_.acked || got_.exception || got_.unanswered; });
+    const bool ended =
+        changed_.wait_for(lock, std::chrono::milliseconds(waitMs > 0 ? waitMs : answerMs_), [&] {
+            return got_.readRegister || got_.acked || got_.exception || got_.unanswered ||
+                   (stoppable && stopWaiting_);
+        });
+    const bool answered = got_.readRegister || got_.acked;
     if (got_.exception) {
-        char text[48];
-        std::snprintf(text, sizeof text, ": exception reply to %02XH, code %u",
-                      unsigned{got_.exception->first}, unsigned{got_.exception->second});
-        return doing + text;
+        return doing + ExceptionReplyText(got_.exception->first, got_.exception->second);
     }
     if (portLost_) {
         return doing + ": 串口已断开";
+    }
+    // What was sent still goes out; only its answer is not waited for.
+    if (!answered && !got_.unanswered && stoppable && stopWaiting_) {
+        return doing + ": " + StoppedText();
     }
     if (!ended || got_.unanswered) {
         return doing + ": no answer";
@@ -119,13 +120,13 @@ std::string LinkUnit::ReadBlock(std::uint16_t reg, std::uint16_t count,
     std::string why;
     for (int i = 0; i < kReadAttempts; ++i) {
         why = Exchange(
-            Expect::Read, reg::kFnReadHolding, reg, kTaskRead,
+            {Expect::Read, reg::kFnReadHolding, reg, kTaskRead, {}},
             [&] {
                 // Reads share one slot of the inbox, and a newer one
                 // replaces the one waiting there: a read the window asked
                 // for (the calibration table) goes out before this one is
                 // queued.
-                for (int waited = 0; inbox_.TaskPending() && waited < answerMs_;
+                for (int waited = 0; inbox_.TaskPending() && waited < answerMs_ && !Stopping();
                      waited += kQueueLookMs) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(kQueueLookMs));
                 }
@@ -133,7 +134,7 @@ std::string LinkUnit::ReadBlock(std::uint16_t reg, std::uint16_t count,
                 return true;
             },
             doing);
-        if (why.empty() || Gone()) {
+        if (why.empty() || Gone() || Stopping()) {
             break;
         }
     }
@@ -148,21 +149,27 @@ std::string LinkUnit::ReadBlock(std::uint16_t reg, std::uint16_t count,
     return {};
 }
 
-std::string LinkUnit::WriteOne(std::uint16_t reg, std::uint16_t value) {
+std::string LinkUnit::WriteOne(std::uint16_t reg, std::uint16_t value, bool stoppable) {
     return Exchange(
-        Expect::Write, reg::kFnWriteSingle, reg, kTaskWriteSingle,
-        [&] { return inbox_.QueueWriteRegister(reg, value); }, "writing " + Hex4(reg));
+        {Expect::Write, reg::kFnWriteSingle, reg, kTaskWriteSingle, value},
+        [&] { return inbox_.QueueWriteRegister(reg, value); }, "writing " + Hex4(reg), 0,
+        stoppable);
 }
 
 std::string LinkUnit::WriteBlock(std::uint16_t reg, std::span<const std::uint16_t> words) {
     return Exchange(
-        Expect::Write, reg::kFnWriteMultiple, reg, kTaskWriteMultiple,
+        {Expect::Write, reg::kFnWriteMultiple, reg, kTaskWriteMultiple, {}},
         [&] { return inbox_.QueueWriteRegisters(reg, words); }, "writing " + Hex4(reg));
 }
 
 bool LinkUnit::Pause(int ms) {
     std::unique_lock lock(mutex_);
     return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopWaiting_; });
+}
+
+bool LinkUnit::Stopping() const {
+    const std::lock_guard lock(mutex_);
+    return stopWaiting_;
 }
 
 Unit* LinkUnit::Next(const std::atomic<bool>& stop) {
@@ -189,7 +196,7 @@ Unit* LinkUnit::Next(const std::atomic<bool>& stop) {
         // record is taken by the window for a scan's answer and listed.
         const auto present = [&] {
             return Exchange(
-                       Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead,
+                       {Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead, {}},
                        [&] {
                            inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
                            return true;
@@ -240,22 +247,39 @@ std::string LinkUnit::ReadDevice(DeviceInfo& info) {
         !why.empty()) {
         return why;
     }
-    calib::CpuId id{};
-    std::copy_n(data.begin(), id.size(), id.begin());
-    info.cpuId = calib::CpuIdText(id).remove(QLatin1Char(' ')).toUpper().toStdString();
-    info.hardwareVersion =
-        VersionText(frame::ReadU16BE(data.data() + 2 * (reg::kDeviceHardVer - reg::kDeviceRecord)));
-    info.softwareVersion =
-        VersionText(frame::ReadU16BE(data.data() + 2 * (reg::kDeviceSoftVer - reg::kDeviceRecord)));
+    info = DecodeDeviceRecord(data);
     return {};
 }
 
-std::string LinkUnit::AskSerial(std::string&) {
-    return "the window asks for no serial number: run this plan with vantrel-cli station run";
-}
-
-std::string LinkUnit::Upgrade(const std::vector<std::uint8_t>&) {
-    return "the window does not upgrade in a plan: use \"批量自动升级\" or vantrel-cli station run";
+std::string LinkUnit::AskSerial(std::string& serial) {
+    std::unique_lock lock(mutex_);
+    SerialPrompt* const prompt = prompt_;
+    if (prompt == nullptr) {
+        return QCoreApplication::translate("Station", "此窗口无序列号输入").toStdString();
+    }
+    askingSerial_ = true;
+    serial_.reset();
+    lock.unlock();
+    prompt->Ask([this](const std::string& text) {
+        {
+            const std::lock_guard answered(mutex_);
+            if (askingSerial_) {
+                serial_ = text;
+            }
+        }
+        changed_.notify_all();
+    });
+    lock.lock();
+    // As long as the operator takes: only "停止" ends the wait unanswered.
+    changed_.wait(lock, [&] { return serial_ || stopWaiting_; });
+    askingSerial_ = false;
+    if (!serial_) {
+        lock.unlock();
+        prompt->Withdraw();
+        return QCoreApplication::translate("Station", "已按“停止”：未输入序列号").toStdString();
+    }
+    serial = *serial_;
+    return {};
 }
 
 std::string LinkUnit::ReadCalib(CalibTable& table) {
@@ -263,85 +287,35 @@ std::string LinkUnit::ReadCalib(CalibTable& table) {
     if (std::string why = ReadBlock(reg::kCalibTable, reg::kCalibCount, data); !why.empty()) {
         return why;
     }
-    table.resize(reg::kCalibCount);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = frame::ReadU16BE(data.data() + 2 * i);
-    }
+    table = DecodeCalibTable(data);
     return {};
 }
 
 std::string LinkUnit::WriteCalib(const CalibTable& table) {
-    calib::CalibWords words{};
-    if (table.size() != words.size()) {
-        return "a calibration table has " + std::to_string(words.size()) + " registers";
-    }
-    std::copy(table.begin(), table.end(), words.begin());
-    const auto command = [this](std::uint16_t value, int attempts) {
-        const auto button =
-            std::find_if(calib::kCommandButtons.begin(), calib::kCommandButtons.end(),
-                         [value](const calib::CommandButton& b) { return b.value == value; });
-        const calib::RegisterWrite w = calib::CommandWrite(*button);
-        std::string why;
-        for (int i = 0; i < attempts; ++i) {
-            why = WriteOne(w.reg, w.words.front());
-            if (why.empty() || Gone()) {
-                break;
-            }
-        }
-        return why;
-    };
-    std::string why = command(reg::kCalibOn, 1);
-    // Once the switch may have gone out, every way out switches it off.
-    for (const calib::RegisterWrite& w : calib::CalibRestoreWrites(words)) {
-        if (!why.empty()) {
-            break;
-        }
-        why = WriteBlock(w.reg, w.words);
-    }
-    const std::string off = command(reg::kCalibOff, kCalibOffAttempts);
-    return !why.empty() ? why : off;
+    // A stop cuts the restore short but never the switch back off: the unit
+    // must not be left measuring in calibration mode.
+    return RestoreCalibTable(
+        table,
+        [this](std::uint16_t reg, std::uint16_t value) {
+            return WriteOne(reg, value, !(reg == reg::kCalibCommand && value == reg::kCalibOff));
+        },
+        [this](std::uint16_t reg, std::span<const std::uint16_t> words) {
+            return WriteBlock(reg, words);
+        },
+        [this] { return Gone(); });
 }
 
-std::string LinkUnit::SetOutput(const OutputSetting& s) {
-    if (s.kind == OutputKind::Generator || s.kind == OutputKind::GeneratorOff) {
-        outputs::GeneratorSettings g = outputs::GeneratorSettingsAtStart();
-        if (s.kind == OutputKind::Generator) {
-            g.waveTypeIndex = outputs::WaveTypeIndexForName(QString::fromStdString(s.wave))
-                                  .value_or(g.waveTypeIndex);
-            g.amplitude = QString::number(s.vppMv);
-            g.offset = QString::number(s.offsetMv);
-            g.frequency = QString::number(s.frequencyHz);
-            g.duty = QString::number(s.dutyPercent);
-        }
-        const outputs::GeneratorBlock block =
-            outputs::BuildGeneratorBlock(g, s.kind == OutputKind::Generator);
-        if (!block.words) {
-            return block.error.toStdString();
-        }
-        return WriteBlock(reg::kGeneratorBlock, *block.words);
-    }
-    outputs::OutputWrite w;
-    if (s.kind == OutputKind::DcVolts) {
-        w = outputs::DcVoltageWrite(QString::number(static_cast<int>(s.value)));
-    } else if (s.kind == OutputKind::DcCurrent) {
-        w = outputs::DcCurrentWrite(QString::number(static_cast<int>(s.value)));
-    } else {
-        // The list's own text, so the millivolts are the window's for it.
-        for (const QString& item : outputs::TvccList().items) {
-            if (item.toDouble() == s.value) {
-                w = outputs::TvccWrite(item);
-            }
-        }
-    }
+std::string LinkUnit::SetOutput(const OutputSetting& setting) {
+    const OutputWrites w = OutputSettingWrite(setting);
     if (!w.write) {
-        return w.error.isEmpty() ? "no such output value" : w.error.toStdString();
+        return w.error;
     }
-    return WriteOne(w.write->reg, w.write->value);
+    return w.write->block ? WriteBlock(w.write->reg, w.write->words)
+                          : WriteOne(w.write->reg, w.write->words.front());
 }
 
 std::string LinkUnit::Settle(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return {};
+    return Pause(ms) ? std::string() : StoppedText();
 }
 
 std::string LinkUnit::Read(Readings& readings) {
@@ -362,25 +336,14 @@ std::string LinkUnit::Read(Readings& readings) {
     if (!meters || !got_.adc) {
         return "the reply to the read of the meters was not accepted";
     }
-    for (int i = 0; i < reg::kMeterCount; ++i) {
-        readings.meters[readings::MeterName(i)] = meters->meters[i];
-        if (i < reg::kAdcValueCount) {
-            readings.adc[readings::MeterName(i)] = (*got_.adc)[i];
-        }
-    }
+    readings = ReadingsFrom(*meters, *got_.adc);
     return {};
 }
 
-std::string LinkUnit::Capture(int, CaptureValues&) {
-    return "the window measures no captures in a plan: run this plan with vantrel-cli station run";
-}
-
 std::string LinkUnit::WriteGpio(std::uint16_t pattern) {
-    // Coil n is line Dn, bit n % 8 of byte n / 8 as 0FH packs them.
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(pattern & 0xFF),
-                                   static_cast<std::uint8_t>(pattern >> 8)};
+    const auto bytes = GpioCoilBytes(pattern);
     return Exchange(
-        Expect::Write, reg::kFnWriteCoils, 0, kTaskWriteCoils,
+        {Expect::Write, reg::kFnWriteCoils, 0, kTaskWriteCoils, {}},
         [&] { return inbox_.QueueWriteCoils(0, reg::kGpioLines, bytes); },
         "writing the GPIO coils");
 }
@@ -395,12 +358,75 @@ std::string LinkUnit::ReadGpio(std::uint16_t& pattern) {
     if (!got_.gpioMeter) {
         return "the reply to the read of the GPIO lines was not accepted";
     }
-    pattern = static_cast<std::uint16_t>(got_.gpioMeter->gpioY & ((1U << reg::kGpioLines) - 1));
+    pattern = GpioLines(*got_.gpioMeter);
     return {};
 }
 
-std::string LinkUnit::RunLua(const std::string&, int, std::string&) {
-    return "the window runs no Lua command in a plan: run this plan with vantrel-cli station run";
+std::string LinkUnit::ListenForLua() {
+    std::unique_lock lock(mutex_);
+    LuaListener* const listener = luaListener_;
+    if (listener == nullptr) {
+        return QCoreApplication::translate("Station", "此窗口无 Lua 输出监听").toStdString();
+    }
+    openingListener_ = true;
+    listenerOpened_.reset();
+    lock.unlock();
+    listener->Open([this](const std::string& failure) {
+        {
+            const std::lock_guard opened(mutex_);
+            if (openingListener_) {
+                listenerOpened_ = failure;
+                // From the listener's first datagram on: the output may come
+                // before the acknowledgement of the command.
+                collectingLua_ = failure.empty();
+                luaPrinted_.clear();
+            }
+        }
+        changed_.notify_all();
+    });
+    lock.lock();
+    changed_.wait_for(lock, std::chrono::milliseconds(answerMs_),
+                      [&] { return listenerOpened_ || stopWaiting_; });
+    openingListener_ = false;
+    if (!listenerOpened_) {
+        return stopWaiting_ ? StoppedText() : "the Lua listener did not open in time";
+    }
+    return *listenerOpened_;
+}
+
+std::string LinkUnit::RunLua(const std::string& command, int waitMs, std::string& printed) {
+    // The instrument prints to the host that sent the command, over the
+    // network only.
+    if (inbox_.Settings().commInterface == kUsbInterface) {
+        return QCoreApplication::translate("Station",
+                                           "Lua 输出经网络接口到达：请在“系统设置”中选择网络接口")
+            .toStdString();
+    }
+    const lua::LuaCommandText text = lua::PrepareLuaCommand(QString::fromStdString(command));
+    if (text.notGbk || !text.error.isEmpty()) {
+        return LuaCommandRefusal();
+    }
+    std::string why = ListenForLua();
+    if (why.empty()) {
+        const auto bytes = std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(text.bytes.constData()),
+            static_cast<std::size_t>(text.bytes.size()));
+        why = Exchange(
+            {Expect::Write, reg::kFnLuaCommand, 0, kNoTask, {}},
+            [&] { return inbox_.SendLuaCommand(bytes); }, "running the Lua command");
+    }
+    if (why.empty() && !Pause(waitMs)) {
+        why = StoppedText();
+    }
+    const std::lock_guard lock(mutex_);
+    collectingLua_ = false;
+    if (!why.empty()) {
+        return why;
+    }
+    printed =
+        FromInstrumentText(luaPrinted_.constData(), static_cast<std::size_t>(luaPrinted_.size()))
+            .toStdString();
+    return {};
 }
 
 }  // namespace vantrel::station

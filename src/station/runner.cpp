@@ -79,10 +79,18 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
         result.message = "cpu " + header.cpuId + " has passed already (--retest runs it again)";
         return result;
     }
+    bool interrupted = false;
+    std::string interruptedWhy = "stopped before this step";
     if (AsksSerial(plan_)) {
         if (const std::string why = unit.AskSerial(header.serial); !why.empty()) {
             result.message = "asking for the serial number: " + why;
-            return result;
+            // Stopped while the operator was asked: the run is kept as
+            // interrupted, as one stopped before its first step is.
+            if (!stop_.load()) {
+                return result;
+            }
+            interrupted = true;
+            interruptedWhy = result.message;
         }
     }
     header.startedMs = clock_();
@@ -90,8 +98,6 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
 
     StepEnv env{plan_, unit, store_, result.run, header};
     bool failed = false;
-    bool interrupted = false;
-    std::string interruptedWhy = "stopped before this step";
     for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
         const PlanStep& step = plan_.steps[i];
         StepRecord record;
@@ -123,6 +129,9 @@ UnitResult Runner::Run(Unit& unit, RunListener* listener) {
             interrupted = true;
             interruptedWhy = "the unit went away";
         }
+        // A stop that cut the step short interrupts the run, as one
+        // between steps does.
+        interrupted = interrupted || (record.result != Outcome::Pass && stop_.load());
         failed = failed || (record.result == Outcome::Fail && !step.goOn);
         store_.AddStep(result.run, record);
         result.steps.push_back(record);

@@ -1,7 +1,7 @@
 // Runs a plan on one unit: its steps in order through the step table, each
 // step recorded by the store as soon as it ends, a failed step skipping the
 // rest unless the plan says to go on, and a stop asked for between steps
-// recording the run as interrupted.
+// (or one that cut a step short) recording the run as interrupted.
 #pragma once
 
 #include <atomic>

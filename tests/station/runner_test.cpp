@@ -284,6 +284,42 @@ TEST_F(RunnerTest, AStopEndsTheRunAfterTheCurrentStepAsInterrupted) {
     EXPECT_TRUE(store.store.Runs().at(r.run).ended);
 }
 
+// A stop that ends a call's wait (the window's "停止") fails that call: the
+// run is interrupted as by a stop between steps, the last step too, and a
+// stop while the operator is asked for the serial still leaves a record.
+TEST_F(RunnerTest, AStopThatCutsACallShortInterruptsTheRun) {
+    const struct {
+        const char* call;
+        std::vector<O> steps;
+    } cases[] = {
+        {"RunLua", {O::Pass, O::Pass, O::Pass, O::Pass, O::Fail}},
+        {"Read", {O::Pass, O::Pass, O::Pass, O::Fail, O::Interrupted}},
+        {"AskSerial",
+         {O::Interrupted, O::Interrupted, O::Interrupted, O::Interrupted, O::Interrupted}},
+    };
+    for (const auto& c : cases) {
+        stop = false;
+        unit = FakeUnit{};
+        unit.readings.meters["ch1_voltage"] = 2.001;
+        unit.failing = {c.call};
+        unit.after = [this, &c](const std::string& call) {
+            if (call == c.call) {
+                stop = true;
+            }
+        };
+        const UnitResult r = Run(Retest());
+        EXPECT_EQ(r.result, O::Interrupted) << c.call;
+        EXPECT_EQ(Results(r.steps), c.steps) << c.call;
+        ASSERT_NE(r.run, 0) << c.call;
+        EXPECT_EQ(store.store.Runs().at(r.run).result, O::Interrupted) << c.call;
+        EXPECT_TRUE(store.store.Runs().at(r.run).ended) << c.call;
+    }
+    // The steps say why they did not run.
+    const MemoryStore::Run unasked = store.store.Runs().rbegin()->second;
+    EXPECT_TRUE(unasked.header.serial.empty());
+    EXPECT_EQ(unasked.steps.front().message, "asking for the serial number: AskSerial refused");
+}
+
 TEST_F(RunnerTest, AUnitPulledMidUpgradeIsRecordedInterrupted) {
     unit.goneAt = "Upgrade";
     const UnitResult r = Run();

@@ -1,0 +1,57 @@
+// LinkUnit's capture for a check: taken by the window on the main thread,
+// where the captures are switched on and shown, and waited for here.
+#include <chrono>
+
+#include "station/link_unit.h"
+
+namespace vantrel::station {
+
+std::string LinkUnit::Capture(int channel, CaptureValues& values) {
+    if (captureTaker_ == nullptr) {
+        return "this window takes no captures for a plan";
+    }
+    std::uint64_t asked = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        asked = ++captureAsked_;
+        captureTaken_.reset();
+    }
+    captureTaker_->Take(kCaptureDepthIndex, kCaptureRateIndex,
+                        [this, asked](const TakenCapture& taken) {
+                            {
+                                const std::lock_guard lock(mutex_);
+                                // One given up comes too late to count.
+                                if (asked == captureAsked_) {
+                                    captureTaken_ = taken;
+                                }
+                            }
+                            changed_.notify_all();
+                        });
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(answerMs_),
+                      [&] { return captureTaken_ || stopWaiting_ || portLost_; });
+    if (!captureTaken_) {
+        const bool lost = portLost_;
+        const bool stopped = stopWaiting_;
+        // Whatever it was doing, this capture no longer counts.
+        ++captureAsked_;
+        lock.unlock();
+        captureTaker_->Cancel();
+        return lost      ? "capturing: 串口已断开"
+               : stopped ? "capturing: " + StoppedText()
+                         : "no capture in time";
+    }
+    if (!captureTaken_->why.empty()) {
+        return captureTaken_->why;
+    }
+    const scope::ChannelMeasurements& m =
+        channel == 1 ? captureTaken_->values.ch1 : captureTaken_->values.ch2;
+    for (std::size_t i = 0; i < scope::kMeasurementCount; ++i) {
+        if (m.values[i].value) {
+            values[std::string(scope::kMeasurementInfo[i].jsonName)] = *m.values[i].value;
+        }
+    }
+    return {};
+}
+
+}  // namespace vantrel::station
