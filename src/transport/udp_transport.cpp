@@ -1,5 +1,7 @@
 #include "transport/udp_transport.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "frame/modbus_frame.h"
@@ -67,9 +69,21 @@ bool UdpTransport::IsInstrumentReply(const std::uint8_t* bytes, std::size_t n,
 bool UdpTransport::Drain() {
     if (port_.StampsArrivals()) {
         // What waits now is told by its stamp when the receive takes it,
-        // which saves a read before every request.
-        requestStamp_ = port_.StampNow();
-        return false;
+        // which saves a read before every request. The stamps are on the
+        // wall clock, which may be stepped (a time sync, a resume): after a
+        // step since the last request, a reply that waited could carry a
+        // stamp later than now, so the input is emptied instead.
+        const std::int64_t wall = port_.StampNow();
+        const std::int64_t offset = wall - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count();
+        const bool stepped =
+            wallOffset_ == kNoStamp || std::llabs(offset - wallOffset_) > kWallStepNs;
+        wallOffset_ = offset;
+        if (!stepped) {
+            requestStamp_ = wall;
+            return false;
+        }
     }
     requestStamp_ = kNoStamp;  // emptied here: nothing that comes waited
     // Only a reply counts: a junk datagram waiting says nothing of the

@@ -55,6 +55,11 @@ class UdpTransport final : public Transport {
     // kNoStamp after a drain.
     static constexpr std::int64_t kNoStamp = INT64_MIN;
     std::int64_t requestStamp_ = kNoStamp;
+    // The wall clock less the steady one at the last request: it changes
+    // only when the wall clock is stepped. Reading the two clocks is not
+    // one instant, so a change below this is no step.
+    static constexpr std::int64_t kWallStepNs = 200000;
+    std::int64_t wallOffset_ = kNoStamp;
 };
 
 }  // namespace vantrel

@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <utility>
 
 #include "transport/transport.h"
 #include "transport/udp_transport.h"
@@ -186,6 +189,62 @@ TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
     EXPECT_EQ(taken[0], request);  // the echo of this request's write
     EXPECT_EQ((drained ? 1u : 0u) + state.StaleReplies, 1u);
     close(peer);
+}
+
+// A port that stamps every datagram with the wall clock when it is queued,
+// the wall clock being the steady one plus an offset the test steps.
+class StampingPort final : public UdpPort {
+  public:
+    void SendTo(const QHostAddress&, quint16, const std::uint8_t*, std::size_t) override {}
+    std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
+                        std::uint32_t* senderIPv4) override {
+        if (queued_.empty()) {
+            return 0;
+        }
+        const auto [bytes, stamp] = queued_.front();
+        queued_.pop_front();
+        lastArrival_ = stamp;
+        *senderIPv4 = 0x7F000001;
+        const std::size_t n = std::min(capacity, bytes.size());
+        std::copy_n(bytes.begin(), n, buffer);
+        return n;
+    }
+    bool StampsArrivals() const override { return true; }
+    std::int64_t StampNow() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   Steady::now().time_since_epoch())
+                   .count() +
+               wallOffset;
+    }
+    std::int64_t LastArrival() const override { return lastArrival_; }
+    void Arrive(Bytes bytes) { queued_.emplace_back(std::move(bytes), StampNow()); }
+
+    std::int64_t wallOffset = 0;
+
+  private:
+    std::deque<std::pair<Bytes, std::int64_t>> queued_;
+    std::int64_t lastArrival_ = kUnknownArrival;
+};
+
+TEST(UdpTransport, ReplyThatWaitedIsStaleWhenTheWallClockWasSteppedBack) {
+    StampingPort port;
+    UdpTransport transport(port);
+    LinkSettings settings;
+    settings.ipAddress = QStringLiteral("127.0.0.1");
+    settings.portText = QStringLiteral("502");
+    transport.Configure(settings);
+    LinkState state;
+    const Bytes late = WithCrc({1, 6, 0x00, 0x81, 0x00, 1});
+    transport.Drain();  // the first request: the clocks are paired
+
+    // A late reply waits; then a time sync sets the wall clock a second back.
+    transport.Drain();
+    port.Arrive(late);
+    port.wallOffset -= 1000000000;
+    const bool drained = transport.Drain();
+    const Arrival next = transport.Receive(state, false, 0);
+    EXPECT_TRUE(drained || (next == Arrival::Discarded && state.StaleReplies == 1));
+    EXPECT_NE(next, Arrival::Datagram) << "a reply that waited was taken for the next one's";
 }
 
 }  // namespace
