@@ -263,13 +263,8 @@ std::string StationUnit::Capture(int channel, station::CaptureValues& values) {
     if (!captured) {
         return Done(PortLost() ? "capturing: 串口已断开" : "no capture within --timeout");
     }
-    const scope::ChannelMeasurements& m =
-        channel == 1 ? got.measured.front().values.ch1 : got.measured.front().values.ch2;
-    for (std::size_t i = 0; i < scope::kMeasurementCount; ++i) {
-        if (m.values[i].value) {
-            values[std::string(scope::kMeasurementInfo[i].jsonName)] = *m.values[i].value;
-        }
-    }
+    values = station::CaptureValuesFrom(channel == 1 ? got.measured.front().values.ch1
+                                                     : got.measured.front().values.ch2);
     return Done({});
 }
 

@@ -17,11 +17,8 @@ namespace {
 
 // A read lost on the way (a datagram, a reply out of turn) is asked again.
 constexpr int kReadAttempts = 3;
-// Between units the link is looked at this often, each look waited for
-// this long; a unit is gone after this many looks in a row unanswered, so
-// that one lost datagram does not count as a new unit.
-constexpr int kProbeEveryMs = 200;
-constexpr int kProbeLimitMs = 500;
+// Between units a unit is gone after this many looks in a row unanswered,
+// so that one lost datagram does not count as a new unit.
 constexpr int kGoneProbes = 2;
 // How often a read looks whether the window's own tasks have gone out.
 constexpr int kQueueLookMs = 10;
@@ -167,6 +164,17 @@ bool LinkUnit::Pause(int ms) {
     return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopWaiting_; });
 }
 
+bool LinkUnit::Answers() {
+    return Exchange(
+               {Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead, {}},
+               [&] {
+                   inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
+                   return true;
+               },
+               {}, kProbeLimitMs)
+        .empty();
+}
+
 bool LinkUnit::Stopping() const {
     const std::lock_guard lock(mutex_);
     return stopWaiting_;
@@ -192,21 +200,9 @@ Unit* LinkUnit::Next(const std::atomic<bool>& stop) {
             const std::lock_guard lock(mutex_);
             return portChanges_ == seen;
         };
-        // The look reads the versions alone: a read of the whole device
-        // record is taken by the window for a scan's answer and listed.
-        const auto present = [&] {
-            return Exchange(
-                       {Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead, {}},
-                       [&] {
-                           inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
-                           return true;
-                       },
-                       {}, kProbeLimitMs)
-                .empty();
-        };
         for (int unanswered = 0;
              !stop && samePort() && unanswered < kGoneProbes && Pause(kProbeEveryMs);) {
-            unanswered = present() ? 0 : unanswered + 1;
+            unanswered = Answers() ? 0 : unanswered + 1;
         }
     }
     {

@@ -111,6 +111,13 @@ class LinkUnit final : public Unit, public UnitSource, public LinkEvents, public
     std::string WriteBlock(std::uint16_t reg, std::span<const std::uint16_t> words);
     // Waits `ms`, or less when StopWaiting is called; false then.
     bool Pause(int ms);
+    // One short look whether a unit answers. It reads the versions alone: a
+    // read of the whole device record is taken by the window for a scan's
+    // answer and listed.
+    bool Answers();
+    // Between looks for a unit, and the longest each look is waited for.
+    static constexpr int kProbeEveryMs = 200;
+    static constexpr int kProbeLimitMs = 500;
     // After the reset that ends an upgrade: waits, within the answer time,
     // until the unit answers again.
     bool AwaitAnswer();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "station/link_unit.h"
+#include "station/unit_registers.h"
 
 namespace vantrel::station {
 
@@ -44,13 +45,8 @@ std::string LinkUnit::Capture(int channel, CaptureValues& values) {
     if (!captureTaken_->why.empty()) {
         return captureTaken_->why;
     }
-    const scope::ChannelMeasurements& m =
-        channel == 1 ? captureTaken_->values.ch1 : captureTaken_->values.ch2;
-    for (std::size_t i = 0; i < scope::kMeasurementCount; ++i) {
-        if (m.values[i].value) {
-            values[std::string(scope::kMeasurementInfo[i].jsonName)] = *m.values[i].value;
-        }
-    }
+    values =
+        CaptureValuesFrom(channel == 1 ? captureTaken_->values.ch1 : captureTaken_->values.ch2);
     return {};
 }
 

@@ -15,10 +15,6 @@
 namespace vantrel::station {
 namespace {
 
-// After the reset the unit is looked at this often, each look waited for
-// this long.
-constexpr int kProbeEveryMs = 200;
-constexpr int kProbeLimitMs = 500;
 // Longer than any phase of the upgrade goes without a report: a sector's
 // erase, which has the longest time-out.
 constexpr int kUpgradeQuietMs = 2 * static_cast<int>(upgrade::kEraseTimeout);
@@ -112,14 +108,7 @@ bool LinkUnit::AwaitAnswer() {
     do {
         // Each look has its own short wait: one queued while the upgrade
         // was ending is dropped with no report at all.
-        const std::string why = Exchange(
-            {Expect::Read, reg::kFnReadHolding, reg::kDeviceHardVer, kTaskRead, {}},
-            [&] {
-                inbox_.QueueReadRegisters(reg::kDeviceHardVer, 2);
-                return true;
-            },
-            {}, kProbeLimitMs);
-        if (why.empty()) {
+        if (Answers()) {
             return true;
         }
         if (Gone()) {

@@ -102,6 +102,16 @@ std::uint16_t GpioLines(const readings::GpioMeterBlock& block) {
     return static_cast<std::uint16_t>(block.gpioY & ((1U << reg::kGpioLines) - 1));
 }
 
+CaptureValues CaptureValuesFrom(const scope::ChannelMeasurements& measured) {
+    CaptureValues values;
+    for (std::size_t i = 0; i < scope::kMeasurementCount; ++i) {
+        if (measured.values[i].value) {
+            values[std::string(scope::kMeasurementInfo[i].jsonName)] = *measured.values[i].value;
+        }
+    }
+    return values;
+}
+
 Readings ReadingsFrom(const readings::GpioMeterBlock& meters, const readings::AdcValues& adc) {
     Readings out;
     for (int i = 0; i < reg::kMeterCount; ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "readings/live_readings.h"
+#include "scope/measurements.h"
 #include "station/plan.h"
 #include "station/unit.h"
 
@@ -56,6 +57,8 @@ OutputWrites OutputSettingWrite(const OutputSetting& setting);
 std::array<std::uint8_t, 2> GpioCoilBytes(std::uint16_t pattern);
 // The GPIO lines as read back in the meter block, bit n = line Dn.
 std::uint16_t GpioLines(const readings::GpioMeterBlock& block);
+// A channel's measurements by their names; one not taken is left out.
+CaptureValues CaptureValuesFrom(const scope::ChannelMeasurements& measured);
 // The meters by name, and the raw ADC value behind each meter that has one.
 Readings ReadingsFrom(const readings::GpioMeterBlock& meters, const readings::AdcValues& adc);
 
