@@ -41,10 +41,79 @@ QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
     // stamping on): the port vouches for its stamps once one has come.
     const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
     stamping_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+    // Shared only after the bind: a socket asking for an ephemeral port
+    // with sharing on could otherwise be given this one.
+    const int on = 1;
+    portShared_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) == 0;
 #endif
 }
 
-QtUdpPort::~QtUdpPort() = default;
+QtUdpPort::~QtUdpPort() {
+    CloseDirect();
+}
+
+void QtUdpPort::CloseDirect() {
+#ifdef __unix__
+    if (direct_ >= 0) {
+        ::close(direct_);
+    }
+#endif
+    direct_ = -1;
+    directAddress_ = 0;
+    directPort_ = 0;
+    otherFirst_ = false;
+}
+
+// Requests go out on a second socket, bound to the same port and connected
+// to the instrument: a connected socket sends without a route lookup per
+// datagram, and its replies are handed to it without one. Whatever else
+// comes to the port (from another port of the instrument's address, scan
+// answers, strays) still reaches the first socket, so both are read and
+// every datagram's sender is judged as before.
+void QtUdpPort::Aim(const QHostAddress& address, quint16 port) {
+#ifdef __unix__
+    bool ipv4 = false;
+    const std::uint32_t to = address.toIPv4Address(&ipv4);
+    if (direct_ >= 0 && ipv4 && to == directAddress_ && port == directPort_) {
+        return;
+    }
+    CloseDirect();
+    if (!ipv4 || to == 0 || port == 0 || !portShared_) {
+        return;
+    }
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    const int on = 1;
+    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(to);
+    // No broadcast permission: an address that is one is refused here, and
+    // its datagrams take the first socket as broadcasts do.
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        (stamping_ && setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) != 0) ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        ::close(fd);
+        return;
+    }
+    direct_ = fd;
+    directAddress_ = to;
+    directPort_ = port;
+    directWaitMs_ = -1;
+#else
+    (void)address;
+    (void)port;
+#endif
+}
 
 void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                        std::size_t length) {
@@ -52,12 +121,25 @@ void QtUdpPort::SendTo(const QHostAddress& address, quint16 port, const std::uin
     // The socket's own descriptor, without the socket engine's bookkeeping:
     // this is the hot path of every capture.
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(address.toIPv4Address());
-        const ssize_t sent =
-            ::sendto(Fd(), bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const std::uint32_t ipv4 = address.toIPv4Address();
+        ssize_t sent = -1;
+        if (direct_ >= 0 && ipv4 == directAddress_ && port == directPort_) {
+            // A connected socket reports an earlier datagram's "port
+            // unreachable" at the next send, which then did not go out;
+            // the unconnected one never did, and the link must not either.
+            for (int i = 0; i < 3 && sent < 0; ++i) {
+                sent = ::send(direct_, bytes, length, 0);
+                if (sent < 0 && errno != ECONNREFUSED) {
+                    break;
+                }
+            }
+        } else {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(ipv4);
+            sent = ::sendto(fd_, bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
         if (sent != static_cast<ssize_t>(length)) {
             throw LinkError(std::string("UDP send failed: ") + std::strerror(errno));
         }
@@ -76,42 +158,76 @@ bool QtUdpPort::CanWait() const {
     return true;
 }
 
+namespace {
+
+// A blocking receive with a time-out waits for the reply in the one call.
+void SetWait(int fd, int maxMs) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timeval timeout{0, maxMs * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+}  // namespace
+
 std::size_t QtUdpPort::ReceiveWait(std::uint8_t* buffer, std::size_t capacity,
                                    std::uint32_t* senderIPv4, int maxMs) {
-    if (maxMs != waitMs_) {
-        // The socket engine made the descriptor non-blocking; a blocking
-        // receive with a time-out waits for the reply in the one call.
-        const int fd = Fd();
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        timeval timeout{0, maxMs * 1000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        waitMs_ = maxMs;
+    if (direct_ < 0) {
+        if (maxMs != waitMs_) {
+            SetWait(fd_, maxMs);  // the socket engine made it non-blocking
+            waitMs_ = maxMs;
+        }
+        return ReceiveFlags(fd_, buffer, capacity, senderIPv4, 0);
     }
-    return ReceiveFlags(buffer, capacity, senderIPv4, 0);
+    // The instrument's replies come to direct_, and the wait is there.
+    // What comes to the first socket meanwhile is taken when the wait ends,
+    // and while it keeps coming (scan answers) before the next wait.
+    if (otherFirst_) {
+        if (const std::size_t n = ReceiveFlags(fd_, buffer, capacity, senderIPv4, MSG_DONTWAIT)) {
+            return n;
+        }
+    }
+    if (maxMs != directWaitMs_) {
+        SetWait(direct_, maxMs);
+        directWaitMs_ = maxMs;
+    }
+    if (const std::size_t n = ReceiveFlags(direct_, buffer, capacity, senderIPv4, 0)) {
+        return n;
+    }
+    const std::size_t n = ReceiveFlags(fd_, buffer, capacity, senderIPv4, MSG_DONTWAIT);
+    otherFirst_ = n > 0;
+    return n;
 }
 
 std::size_t QtUdpPort::Receive(std::uint8_t* buffer, std::size_t capacity,
                                std::uint32_t* senderIPv4) {
-    return ReceiveFlags(buffer, capacity, senderIPv4, MSG_DONTWAIT);
+    if (direct_ >= 0) {
+        if (const std::size_t n =
+                ReceiveFlags(direct_, buffer, capacity, senderIPv4, MSG_DONTWAIT)) {
+            return n;
+        }
+    }
+    return ReceiveFlags(fd_, buffer, capacity, senderIPv4, MSG_DONTWAIT);
 }
 
-std::size_t QtUdpPort::ReceiveFlags(std::uint8_t* buffer, std::size_t capacity,
+std::size_t QtUdpPort::ReceiveFlags(int fd, std::uint8_t* buffer, std::size_t capacity,
                                     std::uint32_t* senderIPv4, int flags) {
     sockaddr_in from{};
     iovec data{buffer, capacity};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(scm_timestamping))];
     msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
+    // The connected socket's datagrams all come from where it is connected.
+    const bool direct = fd == direct_;
+    message.msg_name = direct ? nullptr : &from;
+    message.msg_namelen = direct ? 0 : sizeof from;
     message.msg_iov = &data;
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(fd_, &message, flags);
+    const ssize_t n = ::recvmsg(fd, &message, flags);
     if (n <= 0) {
         return 0;
     }
-    *senderIPv4 = ntohl(from.sin_addr.s_addr);
+    *senderIPv4 = direct ? directAddress_ : ntohl(from.sin_addr.s_addr);
     lastArrival_ = kUnknownArrival;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPING) {
@@ -314,9 +430,10 @@ void PollWaiter::WaitForInput(int maxMs) {
     // cost the upgrade over the serial port some microseconds a record.
     const int ticks = maxMs > 0 ? Ticks(maxMs) : -1;
     const int timeout = ticks >= 0 ? -1 : maxMs;
-    pollfd fds[4];
+    pollfd fds[5];
     nfds_t n = 0;
-    for (const int fd : {datagrams_ ? udp_.Fd() : -1, serial_.Fd(), wakeup_.Fd(), ticks}) {
+    for (const int fd : {datagrams_ ? udp_.Fd() : -1, datagrams_ ? udp_.SecondFd() : -1,
+                         serial_.Fd(), wakeup_.Fd(), ticks}) {
         if (fd >= 0) {
             fds[n++] = pollfd{fd, POLLIN, 0};
         }

@@ -33,8 +33,16 @@ class UdpPort {
     // compared at every reply, it is kept a plain number.
     virtual std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
                                 std::uint32_t* senderIPv4) = 0;
-    // Descriptor to wait on, or -1.
+    // Tells the port where requests go whenever that changes (a null
+    // address or port 0: nowhere known), so that it may make them its
+    // fastest way.
+    virtual void Aim(const QHostAddress& address, quint16 port) {
+        (void)address;
+        (void)port;
+    }
+    // Descriptors to wait on, or -1.
     virtual int Fd() const { return -1; }
+    virtual int SecondFd() const { return -1; }
     // A port that can wait for a datagram itself saves the loop a poll() per
     // reply when the datagram socket is all there is to watch.
     virtual bool CanWait() const { return false; }
@@ -95,11 +103,13 @@ class QtUdpPort final : public UdpPort {
     // broadcasts reach it.
     QtUdpPort();
     ~QtUdpPort() override;
+    void Aim(const QHostAddress& address, quint16 port) override;
     void SendTo(const QHostAddress& address, quint16 port, const std::uint8_t* bytes,
                 std::size_t length) override;
     std::size_t Receive(std::uint8_t* buffer, std::size_t capacity,
                         std::uint32_t* senderIPv4) override;
     int Fd() const override;
+    int SecondFd() const override { return direct_; }
     bool CanWait() const override;
     std::size_t ReceiveWait(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
                             int maxMs) override;
@@ -108,12 +118,22 @@ class QtUdpPort final : public UdpPort {
     std::int64_t LastArrival() const override { return lastArrival_; }
 
   private:
-    std::size_t ReceiveFlags(std::uint8_t* buffer, std::size_t capacity, std::uint32_t* senderIPv4,
-                             int flags);
+    std::size_t ReceiveFlags(int fd, std::uint8_t* buffer, std::size_t capacity,
+                             std::uint32_t* senderIPv4, int flags);
+    void CloseDirect();
 
     std::unique_ptr<QUdpSocket> socket_;
     int fd_ = -1;
-    int waitMs_ = -1;        // receive time-out the socket is set to
+    // A second socket on fd_'s port, connected to where requests go: see
+    // Aim. -1 while there is none; everything then takes fd_.
+    int direct_ = -1;
+    std::uint32_t directAddress_ = 0;  // host order
+    quint16 directPort_ = 0;
+    bool portShared_ = false;  // fd_'s port can take direct_ beside it
+    // The last look at fd_ during a wait found a datagram: look there first.
+    bool otherFirst_ = false;
+    int waitMs_ = -1;  // receive time-outs fd_ and direct_ are set to
+    int directWaitMs_ = -1;
     bool stamping_ = false;  // asked of the kernel
     bool vouched_ = false;   // the last datagram came stamped
     std::int64_t lastArrival_ = kUnknownArrival;

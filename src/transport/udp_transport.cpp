@@ -31,6 +31,7 @@ void UdpTransport::Configure(const LinkSettings& settings) {
     const int port = settings.portText.trimmed().toInt(&ok);
     destinationPort_ =
         ok ? std::optional<quint16>(static_cast<quint16>(port & 0xFFFF)) : std::nullopt;
+    port_.Aim(address_, destinationPort_.value_or(0));
 }
 
 Readiness UdpTransport::State() const {

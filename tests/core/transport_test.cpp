@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "transport/transport.h"
 #include "transport/udp_transport.h"
@@ -151,6 +152,104 @@ TEST(QtUdpPort, SenderComesAsItsIPv4Number) {
     close(peer);
 }
 
+// A loopback socket of its own on `host` (host order), with its address.
+struct Peer {
+    explicit Peer(std::uint32_t host) : fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(host);
+        socklen_t length = sizeof address;
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    }
+    ~Peer() { close(fd); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    quint16 Port() const { return ntohs(address.sin_port); }
+    bool SendTo(const sockaddr_in& to, std::uint8_t tag) const {
+        return sendto(fd, &tag, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 1;
+    }
+    int fd;
+    sockaddr_in address{};
+    bool bound = false;
+};
+
+sockaddr_in LoopbackAddressOf(const QtUdpPort& udp) {
+    sockaddr_in to{};
+    socklen_t length = sizeof to;
+    getsockname(udp.Fd(), reinterpret_cast<sockaddr*>(&to), &length);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return to;
+}
+
+// Requests to the instrument take a socket of their own; datagrams from
+// another port of its address, or from anyone else, still come in, and the
+// instrument's own end a wait between passes.
+TEST(QtUdpPort, AimedPortStillTakesEverySender) {
+    QtUdpPort udp;
+    const Peer instrument(INADDR_LOOPBACK);
+    const Peer otherPort(INADDR_LOOPBACK);
+    const Peer otherHost(0x7F000002);
+    ASSERT_TRUE(instrument.bound && otherPort.bound && otherHost.bound);
+    udp.Aim(QHostAddress(QHostAddress::LocalHost), instrument.Port());
+    ASSERT_GE(udp.SecondFd(), 0);
+
+    const std::uint8_t request[] = {1, 3, 0, 0, 0, 1};
+    udp.SendTo(QHostAddress(QHostAddress::LocalHost), instrument.Port(), request, sizeof request);
+    std::uint8_t got[16];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ASSERT_EQ(
+        recvfrom(instrument.fd, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &length),
+        static_cast<ssize_t>(sizeof request));
+    const sockaddr_in to = LoopbackAddressOf(udp);
+    EXPECT_EQ(from.sin_port, to.sin_port);  // replies come back to the one port
+
+    FakeClock clock;
+    FakeSerial serial(clock);
+    Wakeup wakeup;
+    PollWaiter waiter(udp, serial, wakeup);
+    ASSERT_TRUE(instrument.SendTo(to, 1));
+    EXPECT_LT(TimeOf(waiter, 5000).count(), 1000);
+    ASSERT_TRUE(otherPort.SendTo(to, 2));
+    ASSERT_TRUE(otherHost.SendTo(to, 3));
+
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> taken;
+    for (int i = 0; i < 200 && taken.size() < 3; ++i) {
+        std::uint32_t sender = 0;
+        if (udp.ReceiveWait(got, sizeof got, &sender, 20) == 1) {
+            taken.emplace_back(got[0], sender);
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    const std::vector<std::pair<std::uint8_t, std::uint32_t>> expected = {
+        {1, INADDR_LOOPBACK}, {2, INADDR_LOOPBACK}, {3, 0x7F000002u}};
+    EXPECT_EQ(taken, expected);
+
+    udp.Aim(QHostAddress(), 0);  // nowhere known: everything takes the first socket
+    EXPECT_EQ(udp.SecondFd(), -1);
+}
+
+// A connected socket learns that a datagram found no one at the next send;
+// that send must still go out, as over an unconnected socket.
+TEST(QtUdpPort, PortUnreachableEarlierDoesNotFailTheNextSend) {
+    QtUdpPort udp;
+    quint16 closedPort = 0;
+    {
+        const Peer gone(INADDR_LOOPBACK);
+        ASSERT_TRUE(gone.bound);
+        closedPort = gone.Port();
+    }
+    udp.Aim(QHostAddress(QHostAddress::LocalHost), closedPort);
+    ASSERT_GE(udp.SecondFd(), 0);
+    const std::uint8_t request[] = {1, 3, 0, 0, 0, 1};
+    udp.SendTo(QHostAddress(QHostAddress::LocalHost), closedPort, request, sizeof request);
+    pollfd refused{udp.SecondFd(), 0, 0};
+    ASSERT_EQ(poll(&refused, 1, 2000), 1);
+    ASSERT_NE(refused.revents & POLLERR, 0);
+    EXPECT_NO_THROW(
+        udp.SendTo(QHostAddress(QHostAddress::LocalHost), closedPort, request, sizeof request));
+}
+
 // A reply that already waited when a request went out answers an earlier
 // request: it is counted stale and never taken for this request's reply,
 // which is taken when it comes.
@@ -189,8 +288,8 @@ TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
         transport.Receive(state, false, 20);
     }
     reply(1);  // late, to a request before this one
-    pollfd waiting{port.Fd(), POLLIN, 0};
-    ASSERT_EQ(poll(&waiting, 1, 2000), 1);
+    pollfd waiting[] = {{port.Fd(), POLLIN, 0}, {port.SecondFd(), POLLIN, 0}};
+    ASSERT_EQ(poll(waiting, 2, 2000), 1);
     state.StaleReplies = 0;
     const bool drained = transport.Drain();
     const Bytes request = WithCrc({1, 6, 0x00, 0x81, 0x00, 2});
