@@ -172,11 +172,20 @@ class PollWaiter final : public InputWaiter {
   public:
     PollWaiter(const UdpPort& udp, const SerialPort& serial, Wakeup& wakeup)
         : udp_(udp), serial_(serial), wakeup_(wakeup) {}
+    ~PollWaiter() override;
+    PollWaiter(const PollWaiter&) = delete;
+    PollWaiter& operator=(const PollWaiter&) = delete;
     void WaitForInput(int maxMs) override;
     void WatchDatagrams(bool on) override { datagrams_ = on; }
 
   private:
+    // A timer ticking every `maxMs`, or -1 where there is none (the
+    // waits then time out on their own).
+    int Ticks(int maxMs);
+
     bool datagrams_ = true;
+    int ticks_ = -1;
+    int tickMs_ = 0;
     const UdpPort& udp_;
     const SerialPort& serial_;
     Wakeup& wakeup_;

@@ -62,7 +62,9 @@ void UpgradeExtension::BeforeStep(LinkState& s, const LinkSettings& settings) {
         }
         command = std::exchange(command_, Command::None);
         if (command == Command::Start) {
-            machine_->Prepare(handed_);
+            // Taken over, not copied: a copy of the largest image into fresh
+            // pages holds up the first frame by a millisecond or two.
+            machine_->Prepare(std::move(handed_));
         }
     }
     if (command == Command::Start) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include <QString>
 
@@ -106,7 +107,7 @@ class UpgradeMachine {
 
     // "3.开始下载": the image the next kStepStart sends. The caller's copy may
     // change afterwards (a new file opened) without touching this one.
-    void Prepare(const FirmwareImage& image) { image_ = image; }
+    void Prepare(FirmwareImage image) { image_ = std::move(image); }
     const FirmwareImage& Image() const { return image_; }
 
     // Every step of the upgrade, in step order.

@@ -44,6 +44,26 @@ TEST(PollWaiter, WakeSignalEndsTheWaitAndIsConsumed) {
     EXPECT_GE(TimeOf(waiter, 20).count(), 15);
 }
 
+// The waits of an idle loop: each lasts about its limit, none returns at
+// once (the loop would spin), and a changed limit is taken at once.
+TEST(PollWaiter, IdleWaitsEachLastAboutTheirLimit) {
+    FakeClock clock;
+    FakeUdp udp(clock);
+    FakeSerial serial(clock);
+    Wakeup wakeup;
+    PollWaiter waiter(udp, serial, wakeup);
+    const auto start = Steady::now();
+    for (int i = 0; i < 20; ++i) {
+        waiter.WaitForInput(5);
+    }
+    const auto twenty =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start);
+    EXPECT_GE(twenty.count(), 80);
+    EXPECT_LT(twenty.count(), 2000);
+    EXPECT_GE(TimeOf(waiter, 40).count(), 35);
+    EXPECT_GE(TimeOf(waiter, 40).count(), 20);  // one period, less the moment between
+}
+
 TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
     termios raw{};
     cfmakeraw(&raw);
