@@ -233,21 +233,29 @@ TEST(QtUdpPort, AimedPortStillTakesEverySender) {
 // that send must still go out, as over an unconnected socket.
 TEST(QtUdpPort, PortUnreachableEarlierDoesNotFailTheNextSend) {
     QtUdpPort udp;
-    quint16 closedPort = 0;
-    {
-        const Peer gone(INADDR_LOOPBACK);
-        ASSERT_TRUE(gone.bound);
-        closedPort = gone.Port();
-    }
-    udp.Aim(QHostAddress(QHostAddress::LocalHost), closedPort);
+    // A port held, so that no other socket can take it, by a socket that
+    // takes datagrams from elsewhere only: ours are answered "port
+    // unreachable".
+    const Peer holder(INADDR_LOOPBACK);
+    ASSERT_TRUE(holder.bound);
+    sockaddr_in elsewhere = holder.address;
+    elsewhere.sin_addr.s_addr = htonl(0x7F000003);
+    ASSERT_EQ(connect(holder.fd, reinterpret_cast<sockaddr*>(&elsewhere), sizeof elsewhere), 0);
+    udp.Aim(QHostAddress(QHostAddress::LocalHost), holder.Port());
     ASSERT_GE(udp.SecondFd(), 0);
     const std::uint8_t request[] = {1, 3, 0, 0, 0, 1};
-    udp.SendTo(QHostAddress(QHostAddress::LocalHost), closedPort, request, sizeof request);
-    pollfd refused{udp.SecondFd(), 0, 0};
-    ASSERT_EQ(poll(&refused, 1, 2000), 1);
-    ASSERT_NE(refused.revents & POLLERR, 0);
+    // The kernel may hold an answer back when many are sent at once
+    // machine-wide; a few tries see one.
+    bool refused = false;
+    for (int i = 0; i < 20 && !refused; ++i) {
+        ASSERT_NO_THROW(udp.SendTo(QHostAddress(QHostAddress::LocalHost), holder.Port(), request,
+                                   sizeof request));
+        pollfd error{udp.SecondFd(), 0, 0};
+        refused = poll(&error, 1, 200) == 1 && (error.revents & POLLERR) != 0;
+    }
+    ASSERT_TRUE(refused);
     EXPECT_NO_THROW(
-        udp.SendTo(QHostAddress(QHostAddress::LocalHost), closedPort, request, sizeof request));
+        udp.SendTo(QHostAddress(QHostAddress::LocalHost), holder.Port(), request, sizeof request));
 }
 
 // A reply that already waited when a request went out answers an earlier
