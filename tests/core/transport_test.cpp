@@ -225,6 +225,10 @@ TEST(QtUdpPort, AimedPortStillTakesEverySender) {
         {1, INADDR_LOOPBACK}, {2, INADDR_LOOPBACK}, {3, 0x7F000002u}};
     EXPECT_EQ(taken, expected);
 
+    // A broadcast address typed as the instrument's is no peer to connect
+    // to; its requests take the first socket, as broadcasts do.
+    udp.Aim(QHostAddress(QStringLiteral("127.255.255.255")), instrument.Port());
+    EXPECT_EQ(udp.SecondFd(), -1);
     udp.Aim(QHostAddress(), 0);  // nowhere known: everything takes the first socket
     EXPECT_EQ(udp.SecondFd(), -1);
 }
