@@ -46,9 +46,16 @@ CommLoop::CommLoop(LinkInbox& inbox, CaptureHandOver& capture, UdpPort& udp, Ser
 
 CommLoop::~CommLoop() {
     capture_.SetWakeup(nullptr);
+    if (extension_ != nullptr) {
+        extension_->Detach();
+    }
 }
 
 void CommLoop::SetExtension(SequencerExtension* extension) {
+    if (extension_ != nullptr) {
+        extension_->Detach();
+    }
+    extension_ = extension;
     sequencer_.SetExtension(extension);
     if (extension != nullptr) {
         // Step 2024 of the upgrade. No message box for a unit not plugged
@@ -319,7 +326,7 @@ void CommLoop::Pass() {
     Transport& transport = *backend_->transport;
     const bool socketWaits = stalled_ && !captureHeld && transport.CanWait() && !serial_.IsOpen();
     if (stalled_ && !socketWaits && (!captureHeld || capture_.AwaitRelease())) {
-        waiter_.WaitForInput(kWaitMs);
+        waiter_.WaitForInput(kPollWaitMs);
     }
     const std::int32_t stepBefore = state_.SeqStep;
     const std::uint64_t sentBefore = framesSent_;

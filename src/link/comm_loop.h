@@ -42,8 +42,17 @@ class CommLoop final : private FrameOutput {
     // out at once.
     void Run(const std::atomic<bool>& stop);
 
-    // The longest a pass waits for input when nothing has arrived.
+    // The longest a receive waits on the socket when nothing has arrived:
+    // that wait does not see the main thread's wake-up, so it stays short.
     static constexpr int kWaitMs = 1;
+    // The longest a pass waits in poll(). Every input ends that wait (a
+    // reply, the serial port, the wake-up that each command, setting and
+    // hand-over signals), so its limit only paces what is timed: reply
+    // time-outs, the port's reconnection, a scan's window, none shorter than
+    // 100 ms, each seen at most this late. Longer than a millisecond, it
+    // spares the loop most of the wake-ups for nothing while a reply is on
+    // its way.
+    static constexpr int kPollWaitMs = 5;
     // How long a frame sent at once may wait for its reply before the
     // sequencer goes on.
     static constexpr Tick kAtOnceReplyMs = 200;
@@ -53,7 +62,8 @@ class CommLoop final : private FrameOutput {
     // The serial port's backend, whichever transport requests take.
     // Communication thread only.
     SerialTransport& Serial() { return serial_; }
-    // Hands the sequencer an extension and attaches it to this loop.
+    // Hands the sequencer an extension and attaches it to this loop; the
+    // extension outlives the loop, which detaches it at its end.
     void SetExtension(SequencerExtension* extension);
     ReplyHandler& Replies() { return replies_; }
     scope::WaveBuffers& Waves() { return waves_; }
@@ -125,7 +135,8 @@ class CommLoop final : private FrameOutput {
     const std::array<Backend, 3> backends_{{{0, &udp_, true, true, true},
                                             {1, &udp_, true, true, true},
                                             {kUsbInterface, &serial_, false, false, false}}};
-    const Backend* backend_ = &backends_[0];  // chosen by the snapshot of this pass
+    SequencerExtension* extension_ = nullptr;  // attached to this loop
+    const Backend* backend_ = &backends_[0];   // chosen by the snapshot of this pass
 
     LinkSettings settings_;  // the snapshot of this pass
     std::uint64_t settingsVersion_ = 0;

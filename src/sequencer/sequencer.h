@@ -45,6 +45,8 @@ class SequencerExtension {
     virtual ~SequencerExtension() = default;
     // Once, before the first step, by the loop that will run the steps.
     virtual void Attach(const ExtensionLink& link) { static_cast<void>(link); }
+    // Once, when that loop ends: nothing it gave may be used after this.
+    virtual void Detach() {}
     // Before every step, whatever step it is: where the extension takes
     // what the main thread handed over (a start, a stop) and moves SeqStep.
     virtual void BeforeStep(LinkState& s, const LinkSettings& settings) {

@@ -30,12 +30,23 @@ void UpgradeExtension::Start(const FirmwareImage& image) {
         handed_ = image;
         command_ = Command::Start;
     }
+    WakeLoop();
 }
 
 void UpgradeExtension::Stop() {
     {
         std::lock_guard lock(mutex_);
         command_ = Command::Stop;
+    }
+    WakeLoop();
+}
+
+void UpgradeExtension::WakeLoop() {
+    // After the command's lock is let go: the loop only tries that lock, so
+    // woken while it is held it would sleep again until its next tick.
+    std::lock_guard lock(wakeMutex_);
+    if (wake_ != nullptr) {
+        wake_->Signal();
     }
 }
 
@@ -49,6 +60,13 @@ void UpgradeExtension::Attach(const ExtensionLink& link) {
     UpgradeLink& sends = *this;
     UpgradeReporter& reports = *this;
     machine_.emplace(sends, reports, link.clock);
+    std::lock_guard lock(wakeMutex_);
+    wake_ = &link.inbox.WakeSignal();
+}
+
+void UpgradeExtension::Detach() {
+    std::lock_guard lock(wakeMutex_);
+    wake_ = nullptr;
 }
 
 void UpgradeExtension::BeforeStep(LinkState& s, const LinkSettings& settings) {

@@ -11,6 +11,7 @@
 
 #include "reports/link_events.h"
 #include "sequencer/sequencer.h"
+#include "transport/wakeup.h"
 #include "upgrade/upgrade_machine.h"
 
 namespace vantrel::upgrade {
@@ -28,15 +29,15 @@ class UpgradeExtension final : public SequencerExtension,
     explicit UpgradeExtension(bool identifyUnits = false) : identify_(identifyUnits) {}
 
     // Any thread. "3.开始下载": the upgrade of `image` starts at the next
-    // step of the sequencer (a pass of the loop waits a millisecond at
-    // most), whatever it was doing. A start or a stop not yet taken is
-    // replaced.
+    // step of the sequencer, whatever it was doing; a loop waiting for
+    // input is woken for it. A start or a stop not yet taken is replaced.
     void Start(const FirmwareImage& image);
     // "终止升级": the sequencer goes idle at its next step.
     void Stop();
 
     std::span<const StepRow> Steps() const override;
     void Attach(const ExtensionLink& link) override;
+    void Detach() override;
     void BeforeStep(LinkState& s, const LinkSettings& settings) override;
     void RunStep(LinkState& s) override;
     void PortLost(LinkState& s) override;
@@ -60,6 +61,9 @@ class UpgradeExtension final : public SequencerExtension,
     void Progress(int percent, int seconds) override;
     void UnitFinished(bool success) override;
     void ForgetShownProgress();
+    // Ends the wait of the loop attached, if any, so that a start or a stop
+    // does not wait for the loop's next tick.
+    void WakeLoop();
 
     void Identify(std::int32_t& seqStep);
     void IdentifyWait(std::int32_t& seqStep);
@@ -70,6 +74,10 @@ class UpgradeExtension final : public SequencerExtension,
     std::mutex mutex_;
     Command command_ = Command::None;
     FirmwareImage handed_;
+    // The attached loop's wake-up, held under its own lock so that the loop
+    // can end while a start is being handed over.
+    std::mutex wakeMutex_;
+    Wakeup* wake_ = nullptr;
 
     // Communication thread only.
     std::optional<ExtensionLink> link_;

@@ -342,7 +342,7 @@ TEST_F(CommLoopTest, AtOnceFramesGoOutInOrderEachAfterItsReply) {
     // Unanswered: the next frame goes after the wait; answered: right after the reply.
     const Tick first = h.udp.sent[1].at - h.udp.sent[0].at;
     EXPECT_GT(first, CommLoop::kAtOnceReplyMs);
-    EXPECT_LT(first, CommLoop::kAtOnceReplyMs + 5);
+    EXPECT_LE(first, CommLoop::kAtOnceReplyMs + CommLoop::kPollWaitMs);
     EXPECT_LT(h.udp.sent[2].at - h.udp.sent[1].at, 10u);
     // 65H does not touch the request in flight.
     EXPECT_EQ(h.loop.State().PendingRegister, 0x0101);

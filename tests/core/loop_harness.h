@@ -191,9 +191,9 @@ struct LoopHarness {
     FakeClock clock;
     FakeUdp udp{clock};
     FakeSerial serial{clock};
-    FakeWaiter waiter{clock};
-    RecordingEvents events;
     LinkInbox inbox;
+    FakeWaiter waiter{clock, udp, serial, inbox.WakeSignal()};
+    RecordingEvents events;
     CaptureHandOver capture;
     CommLoop loop{inbox, capture, udp, serial, waiter, clock, events};
 

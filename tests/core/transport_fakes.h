@@ -4,10 +4,13 @@
 // deterministic time.
 #pragma once
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "support/frames.h"
 #include "transport/ports.h"
 #include "transport/transport.h"
+#include "transport/wakeup.h"
 
 namespace vantrel::test {
 
@@ -69,6 +73,10 @@ class FakeUdp final : public UdpPort {
     // Makes a datagram from `sender` readable `delayMs` from now.
     void Deliver(Bytes bytes, const QHostAddress& sender, Tick delayMs = 0) {
         incoming.push_back({std::move(bytes), sender, clock_.now + delayMs});
+    }
+    // When the next datagram becomes readable, if one is on its way.
+    std::optional<Tick> NextArrival() const {
+        return incoming.empty() ? std::nullopt : std::optional<Tick>(incoming.front().at);
     }
 
     std::vector<Datagram> sent;
@@ -140,6 +148,13 @@ class FakeSerial final : public SerialPort {
     void Deliver(Bytes bytes, Tick delayMs = 0) {
         chunks.push_back({std::move(bytes), clock_.now + delayMs});
     }
+    // When the next read finds bytes, if any are on their way.
+    std::optional<Tick> NextArrival() const {
+        if (!open || lost || chunks.empty()) {
+            return std::nullopt;
+        }
+        return chunks.front().at;
+    }
 
     bool open = false;
     int fd = -1;  // what the waiter polls
@@ -160,13 +175,28 @@ class FakeSerial final : public SerialPort {
     std::deque<Chunk> chunks;
 };
 
-// Waiting costs fake time only: every wait moves the clock on by its limit.
+// Waiting costs fake time only. As poll() would, a wait ends when input
+// arrives (a datagram while datagrams are watched, the serial port's bytes,
+// the wake-up signalled), else at its limit: the clock moves on to then.
 class FakeWaiter final : public InputWaiter {
   public:
-    explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
+    FakeWaiter(FakeClock& clock, const FakeUdp& udp, const FakeSerial& serial, Wakeup& wakeup)
+        : clock_(clock), udp_(udp), serial_(serial), wakeup_(wakeup) {}
     void WaitForInput(int maxMs) override {
         ++waits;
-        clock_.Advance(static_cast<Tick>(maxMs));
+        pollfd signalled{wakeup_.Fd(), POLLIN, 0};
+        if (poll(&signalled, 1, 0) > 0) {
+            wakeup_.Drain();
+            return;
+        }
+        Tick wait = static_cast<Tick>(maxMs);
+        for (const std::optional<Tick> at :
+             {datagrams ? udp_.NextArrival() : std::nullopt, serial_.NextArrival()}) {
+            if (at) {
+                wait = std::min(wait, *at > clock_.now ? *at - clock_.now : Tick{0});
+            }
+        }
+        clock_.Advance(wait);
     }
     void WatchDatagrams(bool on) override { datagrams = on; }
     int waits = 0;
@@ -174,6 +204,9 @@ class FakeWaiter final : public InputWaiter {
 
   private:
     FakeClock& clock_;
+    const FakeUdp& udp_;
+    const FakeSerial& serial_;
+    Wakeup& wakeup_;
 };
 
 }  // namespace vantrel::test

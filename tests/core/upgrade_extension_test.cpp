@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ class UpgradeExtensionTest : public ::testing::Test {
         return std::find(t.begin(), t.end(), QString::fromUtf8(text)) != t.end();
     }
 
+    upgrade::UpgradeExtension ext;  // outlives the loop it is attached to
     LoopHarness h;
-    upgrade::UpgradeExtension ext;
 };
 
 // The loop's view of the steps (waits for a reply, quiet point) must be the
@@ -145,6 +146,43 @@ TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {
     h.Run(50);
     EXPECT_EQ(h.serial.writes.size(), sent);
     EXPECT_TRUE(h.events.unitsDone.empty());
+}
+
+// A loop sleeping between passes is woken for a start or a stop: the first
+// frame does not wait for the end of that sleep.
+TEST_F(UpgradeExtensionTest, StartAndStopWakeTheWaitingLoop) {
+    h.Run(5);  // idle: each pass sleeps until the next tick
+    const Tick before = h.clock.now;
+    ext.Start(Image(300000));
+    h.Run(1);
+    EXPECT_EQ(h.clock.now, before);
+    EXPECT_EQ(WritesOf(reg::kFnWriteMultiple).size(), 1u);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Step() == upgrade::kStepRecordWait; }));
+    const Tick waiting = h.clock.now;
+    ext.Stop();
+    h.Run(1);
+    EXPECT_EQ(h.Step(), 0);
+    EXPECT_EQ(h.clock.now, waiting);
+}
+
+// An extension kept after its loop has gone wakes nothing: the loop's
+// wake-up went with it.
+TEST(UpgradeExtensionLifetime, AStartAfterTheLoopHasEndedTouchesNothingOfIt) {
+    upgrade::UpgradeExtension ext;
+    {
+        auto h = std::make_unique<LoopHarness>();
+        h->loop.SetExtension(&ext);
+    }
+    ext.Start(Image(1024));
+    ext.Stop();
+    // Attached to a new loop, it runs there.
+    LoopHarness h;
+    h.Change([](LinkSettings& s) { s.commInterface = 2; });
+    h.serial.open = true;
+    h.loop.SetExtension(&ext);
+    ext.Start(Image(1024));
+    ASSERT_TRUE(h.RunUntil([&] { return !h.events.unitsDone.empty(); }));
+    EXPECT_EQ(h.events.unitsDone, std::vector<bool>{true});
 }
 
 // Batch mode: the link finds the pulled cable while the probes wait for it
