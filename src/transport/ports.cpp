@@ -379,6 +379,24 @@ void QtSerialPort::Write(const std::uint8_t* bytes, std::size_t length) {
     if (!port_->isOpen()) {
         return;
     }
+#ifdef __unix__
+    // Unless earlier bytes still wait in the port's own buffer (they go
+    // first), the frame is written to the non-blocking descriptor directly:
+    // the buffered path copies it in and out again and frees its chunk,
+    // a microsecond of every upgrade record. What the driver has no room
+    // for, and a write that fails, take the buffered path, which waits for
+    // room and reports the error as it always did.
+    if (port_->bytesToWrite() == 0) {
+        const ssize_t n = ::write(static_cast<int>(port_->handle()), bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        if (length == 0) {
+            return;
+        }
+    }
+#endif
     port_->write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(length));
     // Push the bytes out now; without an event loop nothing else would. A
     // driver with room takes them in one write, without a wait first.

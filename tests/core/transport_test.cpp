@@ -265,6 +265,69 @@ TEST(QtUdpPort, PortUnreachableEarlierDoesNotFailTheNextSend) {
 // A reply that already waited when a request went out answers an earlier
 // request: it is counted stale and never taken for this request's reply,
 // which is taken when it comes.
+// Reads what the terminal's far end receives until `want` bytes came or
+// nothing more comes for a second.
+Bytes ReadFarEnd(int fd, std::size_t want) {
+    Bytes got;
+    std::uint8_t chunk[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (got.size() < want && poll(&p, 1, 1000) == 1) {
+        const ssize_t n = read(fd, chunk, std::min(sizeof chunk, want - got.size()));
+        if (n <= 0) {
+            break;
+        }
+        got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+}
+
+// A frame the driver has no room for waits in the port's own buffer. One
+// written after it goes out behind it, even once the driver has room again.
+TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+    QtSerialPort port;
+    SerialSettings settings;
+    settings.portName = QString::fromLocal8Bit(name);
+    ASSERT_TRUE(port.Open(settings, nullptr));
+
+    // Fill the terminal until it takes nothing more, also once the kernel
+    // has moved what it holds on towards the far end.
+    const int filler = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const Bytes chunk(4096, 0xAA);
+    std::size_t filled = 0;
+    pollfd room{filler, POLLOUT, 0};
+    for (int round = 0; round < 100; ++round) {
+        for (ssize_t n = 1; n > 0;) {
+            n = write(filler, chunk.data(), chunk.size());
+            filled += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        if (poll(&room, 1, 50) == 0) {
+            break;
+        }
+    }
+    ASSERT_EQ(poll(&room, 1, 0), 0);
+
+    const Bytes first(300, 0x01);
+    const Bytes second(300, 0x02);
+    port.Write(first.data(), first.size());
+    EXPECT_EQ(ReadFarEnd(master, filled), Bytes(filled, 0xAA));
+    pollfd more{master, POLLIN, 0};
+    ASSERT_EQ(poll(&more, 1, 50), 0) << "the first frame found room after all";
+    port.Write(second.data(), second.size());
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(ReadFarEnd(master, both.size()), both);
+    close(filler);
+    close(master);
+    close(slave);
+}
+
 TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
     QtUdpPort port;
     UdpTransport transport(port);
