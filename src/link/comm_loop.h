@@ -51,8 +51,8 @@ class CommLoop final : private FrameOutput {
     // time-outs, the port's reconnection, a scan's window, none shorter than
     // 100 ms, each seen at most this late. Longer than a millisecond, it
     // spares the loop most of the wake-ups for nothing while a reply is on
-    // its way.
-    static constexpr int kPollWaitMs = 5;
+    // its way. Where the wait is a plain sleep, it stays at a millisecond.
+    static constexpr int kPollWaitMs = kWaitEndsAtInput ? 5 : kWaitMs;
     // How long a frame sent at once may wait for its reply before the
     // sequencer goes on.
     static constexpr Tick kAtOnceReplyMs = 200;

@@ -167,6 +167,14 @@ class QtSerialPort final : public SerialPort {
     std::chrono::steady_clock::time_point nodeChecked_;
 };
 
+// Whether PollWaiter's wait ends as soon as input arrives. Where it does not
+// (no poll(), a plain sleep), it lasts its limit whatever comes.
+#ifdef __unix__
+inline constexpr bool kWaitEndsAtInput = true;
+#else
+inline constexpr bool kWaitEndsAtInput = false;
+#endif
+
 // poll() on the transports' descriptors and the inbox's wake-up pipe.
 class PollWaiter final : public InputWaiter {
   public:
