@@ -64,16 +64,39 @@ TEST(PollWaiter, IdleWaitsEachLastAboutTheirLimit) {
     EXPECT_GE(TimeOf(waiter, 40).count(), 20);  // one period, less the moment between
 }
 
-TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
-    termios raw{};
-    cfmakeraw(&raw);
+// A raw pseudo-terminal: `name` is the port's device, `master` its far end.
+struct Pty {
+    Pty() {
+        termios raw{};
+        cfmakeraw(&raw);
+        opened = openpty(&master, &slave, name, &raw, nullptr) == 0;
+    }
+    ~Pty() {
+        for (const int fd : {master, slave}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    void CloseFarEnd() {
+        close(master);
+        master = -1;
+    }
+
+    bool opened = false;
     int master = -1;
     int slave = -1;
     char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
-    const int port = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+};
+
+TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
+    Pty pty;
+    ASSERT_TRUE(pty.opened);
+    const int port = open(pty.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(port, 0);
-    close(master);  // the cable is pulled
+    pty.CloseFarEnd();  // the cable is pulled
     pollfd p{port, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 0), 1);  // ready for good
 
@@ -85,7 +108,6 @@ TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
     PollWaiter waiter(udp, serial, wakeup);
     EXPECT_GE(TimeOf(waiter, 20).count(), 15);
     close(port);
-    close(slave);
 }
 
 // A datagram nobody reads (an answer to a broadcast while requests take the
@@ -284,20 +306,16 @@ Bytes ReadFarEnd(int fd, std::size_t want) {
 // A frame the driver has no room for waits in the port's own buffer. One
 // written after it goes out behind it, even once the driver has room again.
 TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
-    termios raw{};
-    cfmakeraw(&raw);
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+    Pty pty;
+    ASSERT_TRUE(pty.opened);
     QtSerialPort port;
     SerialSettings settings;
-    settings.portName = QString::fromLocal8Bit(name);
+    settings.portName = QString::fromLocal8Bit(pty.name);
     ASSERT_TRUE(port.Open(settings, nullptr));
 
     // Fill the terminal until it takes nothing more, also once the kernel
     // has moved what it holds on towards the far end.
-    const int filler = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    const int filler = open(pty.name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const Bytes chunk(4096, 0xAA);
     std::size_t filled = 0;
@@ -311,21 +329,20 @@ TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
             break;
         }
     }
-    ASSERT_EQ(poll(&room, 1, 0), 0);
+    const bool full = poll(&room, 1, 0) == 0;
+    close(filler);
+    ASSERT_TRUE(full);
 
     const Bytes first(300, 0x01);
     const Bytes second(300, 0x02);
     port.Write(first.data(), first.size());
-    EXPECT_EQ(ReadFarEnd(master, filled), Bytes(filled, 0xAA));
-    pollfd more{master, POLLIN, 0};
+    EXPECT_EQ(ReadFarEnd(pty.master, filled), Bytes(filled, 0xAA));
+    pollfd more{pty.master, POLLIN, 0};
     ASSERT_EQ(poll(&more, 1, 50), 0) << "the first frame found room after all";
     port.Write(second.data(), second.size());
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
-    EXPECT_EQ(ReadFarEnd(master, both.size()), both);
-    close(filler);
-    close(master);
-    close(slave);
+    EXPECT_EQ(ReadFarEnd(pty.master, both.size()), both);
 }
 
 TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
