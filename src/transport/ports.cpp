@@ -20,6 +20,24 @@
 
 namespace vantrel {
 
+#ifdef __unix__
+namespace {
+
+// Software stamps of each datagram's arrival, taken by the kernel.
+bool Stamp(int fd) {
+    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+    return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+}
+
+// Lets a second socket of this user bind the same port.
+bool SharePort(int fd) {
+    const int on = 1;
+    return setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) == 0;
+}
+
+}  // namespace
+#endif
+
 QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
     // The instrument is on the local network: datagrams go to it directly,
     // whatever proxy the desktop is set up with.
@@ -32,12 +50,10 @@ QtUdpPort::QtUdpPort() : socket_(std::make_unique<QUdpSocket>()) {
     // stamps only, and none made up at the read for a datagram that came
     // unstamped (as those just after this are, while the kernel turns
     // stamping on): the port vouches for its stamps once one has come.
-    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
-    stamping_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+    stamping_ = fd_ >= 0 && Stamp(fd_);
     // Shared only after the bind: a socket asking for an ephemeral port
     // with sharing on could otherwise be given this one.
-    const int on = 1;
-    portShared_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) == 0;
+    portShared_ = fd_ >= 0 && SharePort(fd_);
 #endif
 }
 
@@ -83,16 +99,13 @@ void QtUdpPort::Aim(const QHostAddress& address, quint16 port) {
     if (fd < 0) {
         return;
     }
-    const int on = 1;
-    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(to);
     // No broadcast permission: an address that is one is refused here, and
     // its datagrams take the first socket as broadcasts do.
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
-        (stamping_ && setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) != 0) ||
+    if (!SharePort(fd) || (stamping_ && !Stamp(fd)) ||
         ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         ::close(fd);

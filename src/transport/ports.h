@@ -132,8 +132,8 @@ class QtUdpPort final : public UdpPort {
     bool portShared_ = false;  // fd_'s port can take direct_ beside it
     // The last look at fd_ during a wait found a datagram: look there first.
     bool otherFirst_ = false;
-    int waitMs_ = -1;  // receive time-outs fd_ and direct_ are set to
-    int directWaitMs_ = -1;
+    int waitMs_ = -1;        // receive time-out fd_ is set to
+    int directWaitMs_ = -1;  // and direct_
     bool stamping_ = false;  // asked of the kernel
     bool vouched_ = false;   // the last datagram came stamped
     std::int64_t lastArrival_ = kUnknownArrival;
