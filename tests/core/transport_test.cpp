@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -343,6 +344,32 @@ TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
     EXPECT_EQ(ReadFarEnd(pty.master, both.size()), both);
+}
+
+// A frame longer than the driver takes in one write: what the first write
+// left goes through the port's buffer, every byte once, and the next frame
+// after it.
+TEST(QtSerialPort, AFrameLongerThanTheDriverTakesGoesOutWholeAndOnce) {
+    Pty pty;
+    ASSERT_TRUE(pty.opened);
+    QtSerialPort port;
+    SerialSettings settings;
+    settings.portName = QString::fromLocal8Bit(pty.name);
+    ASSERT_TRUE(port.Open(settings, nullptr));
+    Bytes first(256 * 1024);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<std::uint8_t>(i % 251);
+    }
+    const Bytes second(300, 0x02);
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    auto farEnd =
+        std::async(std::launch::async, [&] { return ReadFarEnd(pty.master, both.size()); });
+    port.Write(first.data(), first.size());
+    port.Write(second.data(), second.size());
+    const Bytes got = farEnd.get();
+    EXPECT_EQ(got.size(), both.size());
+    EXPECT_TRUE(got == both);
 }
 
 TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
