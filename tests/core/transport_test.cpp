@@ -304,16 +304,23 @@ Bytes ReadFarEnd(int fd, std::size_t want) {
     return got;
 }
 
+// The port opened on a pseudo-terminal of its own.
+class QtSerialPortOnPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.opened);
+        SerialSettings settings;
+        settings.portName = QString::fromLocal8Bit(pty.name);
+        ASSERT_TRUE(port.Open(settings, nullptr));
+    }
+
+    Pty pty;
+    QtSerialPort port;
+};
+
 // A frame the driver has no room for waits in the port's own buffer. One
 // written after it goes out behind it, even once the driver has room again.
-TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
-    Pty pty;
-    ASSERT_TRUE(pty.opened);
-    QtSerialPort port;
-    SerialSettings settings;
-    settings.portName = QString::fromLocal8Bit(pty.name);
-    ASSERT_TRUE(port.Open(settings, nullptr));
-
+TEST_F(QtSerialPortOnPty, AFrameNeverOvertakesBytesWaitingForRoom) {
     // Fill the terminal until it takes nothing more, also once the kernel
     // has moved what it holds on towards the far end.
     const int filler = open(pty.name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
@@ -349,13 +356,7 @@ TEST(QtSerialPort, AFrameNeverOvertakesBytesWaitingForRoom) {
 // A frame longer than the driver takes in one write: what the first write
 // left goes through the port's buffer, every byte once, and the next frame
 // after it.
-TEST(QtSerialPort, AFrameLongerThanTheDriverTakesGoesOutWholeAndOnce) {
-    Pty pty;
-    ASSERT_TRUE(pty.opened);
-    QtSerialPort port;
-    SerialSettings settings;
-    settings.portName = QString::fromLocal8Bit(pty.name);
-    ASSERT_TRUE(port.Open(settings, nullptr));
+TEST_F(QtSerialPortOnPty, AFrameLongerThanTheDriverTakesGoesOutWholeAndOnce) {
     Bytes first(256 * 1024);
     for (std::size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<std::uint8_t>(i % 251);
