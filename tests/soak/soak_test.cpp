@@ -194,6 +194,12 @@ std::optional<std::vector<std::uint16_t>> ReadBack(std::uint16_t port) {
     return std::nullopt;
 }
 
+// A request ReadBack sent, as the simulator logged it.
+bool IsReadBack(const LoggedRequest& r) {
+    return r.function == reg::kFnReadHolding && r.reg == reg::kGeneratorBlock &&
+           r.word == reg::kGeneratorCount;
+}
+
 struct Route {
     const char* name;
     bool serial;
@@ -318,7 +324,19 @@ TEST_P(Soak, ShowsExactlyTheWholeCapturesAndKeepsEveryAcknowledgedWrite) {
             }
         }
     }
+    // The stop may have come while the reply to the link's last request was
+    // on its way: when that request is a write, its acknowledgement may be
+    // missing. The test's read-backs come after the link's requests.
+    auto linkEnd = log.end();
+    while (linkEnd != log.begin() && IsReadBack(linkEnd[-1])) {
+        --linkEnd;
+    }
     const std::vector<Write> acks = events.Acks();
+    if (linkEnd != log.begin() && linkEnd[-1].function == reg::kFnWriteSingle &&
+        WriteIndex(linkEnd[-1].reg) >= 0 && !linkEnd[-1].dropped &&
+        acks.size() + 1 == delivered.size()) {
+        delivered.pop_back();
+    }
     int lost = 0;
     for (const Write& a : acks) {
         lost += (*readBack)[WriteIndex(a.reg)] < a.value ? 1 : 0;
