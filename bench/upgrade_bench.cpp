@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -180,7 +181,7 @@ class UnitWatcher final : public LinkEvents {
 };
 
 // One upgrade through the link; the time from the start to the unit's report.
-double LinkUpgrade(const QString& tty, const upgrade::FirmwareImage& image) {
+double LinkUpgrade(const QString& tty, const upgrade::SharedImage& image) {
     UnitWatcher events;
     upgrade::UpgradeExtension steps;
     Link link(events, &steps);
@@ -224,12 +225,12 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const QString tty = dir.filePath(QStringLiteral("tty"));
         const SerialSim sim(tty);
-        upgrade::FirmwareImage image;
-        image.bytes.resize(upgrade::kMaxFirmwareSize);
-        for (std::size_t i = 0; i < image.bytes.size(); ++i) {
-            image.bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4093);
+        auto image = std::make_shared<upgrade::FirmwareImage>();
+        image->bytes.resize(upgrade::kMaxFirmwareSize);
+        for (std::size_t i = 0; i < image->bytes.size(); ++i) {
+            image->bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4093);
         }
-        image.fileName = QStringLiteral("bench.bin");
+        image->fileName = QStringLiteral("bench.bin");
 
         struct Round {
             double plain, link, ratio;
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
         std::vector<Round> results;
         // Alternating, so that load from elsewhere falls on both alike.
         for (int r = 0; r < rounds; ++r) {
-            const double p = PlainUpgradeSeconds(tty, image);
+            const double p = PlainUpgradeSeconds(tty, *image);
             const double l = LinkUpgrade(tty, image);
             results.push_back({p, l, p / l});
         }

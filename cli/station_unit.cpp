@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -132,10 +133,9 @@ std::string StationUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
     }
     Reports& got = usb_->Got();
     std::size_t shown = got.upgrade.size();
-    upgrade::FirmwareImage image;
-    image.bytes = bytes;
-    image.fileName = QStringLiteral("firmware.bin");
-    upgrade_->Start(image);
+    auto image = std::make_shared<const upgrade::FirmwareImage>(
+        upgrade::FirmwareImage{bytes, QStringLiteral("firmware.bin")});
+    upgrade_->Start(std::move(image));
     int lastQuarter = -1;
     // Each phase of the upgrade ends by its own time-out; a pulled cable
     // ends it here at once, since the unit under test has gone.

@@ -133,7 +133,7 @@ int RunUpgrade(const Invocation& inv) {
     if (!session.Start(settings)) {
         return kExitFailed;
     }
-    steps.Start(file.Image());
+    steps.Start(file.Shared());
 
     UpgradeOutput out(::isatty(::fileno(stdout)) == 1);
     Reports& got = session.Got();

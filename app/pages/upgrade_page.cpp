@@ -76,7 +76,7 @@ void UpgradePage::StartDownload() {
     // The link takes its own copy: a file opened meanwhile does not change
     // the image being written.
     controls_->ProgressBarUpgrade->setValue(0);
-    link_.upgrade.Start(file_.Image());
+    link_.upgrade.Start(file_.Shared());
 }
 
 void UpgradePage::StopUpgrade() {

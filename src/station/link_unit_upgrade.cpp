@@ -3,6 +3,7 @@
 // it does for an upgrade started by hand.
 #include <QCoreApplication>
 #include <chrono>
+#include <memory>
 
 #include "link/link_settings.h"
 #include "registers/register_map.h"
@@ -63,16 +64,15 @@ std::string LinkUnit::Upgrade(const std::vector<std::uint8_t>& bytes) {
         // A batch upgrade leaves the unit unreset, waiting to be unplugged.
         return "the upgrade of a plan resets the unit: switch \"批量自动升级\" off";
     }
-    upgrade::FirmwareImage image;
-    image.bytes = bytes;
-    image.fileName = QStringLiteral("firmware.bin");
+    auto image = std::make_shared<const upgrade::FirmwareImage>(
+        upgrade::FirmwareImage{bytes, QStringLiteral("firmware.bin")});
     {
         const std::lock_guard lock(mutex_);
         followUpgrade_ = true;
         upgradeReportCount_ = 0;
         upgradeSucceeded_.reset();
     }
-    upgrade_->Start(image);
+    upgrade_->Start(std::move(image));
     // Each phase of the upgrade ends by its own time-out; a pulled cable
     // ends it here at once, since the unit under test has gone.
     // An upgrade stopped by "终止升级" ends without a word: one that says

@@ -37,8 +37,8 @@ LoadResult FirmwareFile::Load(const QString& path) {
         return LoadResult::TooLarge;
     }
     bytes.resize(static_cast<std::size_t>(total));
-    image_.bytes = std::move(bytes);
-    image_.fileName = QFileInfo(path).fileName();
+    image_ = std::make_shared<const FirmwareImage>(
+        FirmwareImage{std::move(bytes), QFileInfo(path).fileName()});
     return LoadResult::Loaded;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct FirmwareImage {
     bool Empty() const { return bytes.empty(); }
 };
 
+// An image handed from the window to the link, which sends it while the
+// window may open another file: never changed once shared, so handing it over
+// copies no bytes.
+using SharedImage = std::shared_ptr<const FirmwareImage>;
+
 enum class LoadResult { Loaded, TooLarge, Unreadable };
 
 // The file opened with "1.打开文件". A refused file leaves the image loaded
@@ -37,10 +43,11 @@ enum class LoadResult { Loaded, TooLarge, Unreadable };
 class FirmwareFile {
   public:
     LoadResult Load(const QString& path);
-    const FirmwareImage& Image() const { return image_; }
+    const FirmwareImage& Image() const { return *image_; }
+    const SharedImage& Shared() const { return image_; }
 
   private:
-    FirmwareImage image_;
+    SharedImage image_ = std::make_shared<const FirmwareImage>();
 };
 
 // The message box text for a refused file; empty where the refusal is silent

@@ -24,10 +24,10 @@ std::vector<StepRow> MakeRows() {
 
 }  // namespace
 
-void UpgradeExtension::Start(const FirmwareImage& image) {
+void UpgradeExtension::Start(SharedImage image) {
     {
         std::lock_guard lock(mutex_);
-        handed_ = image;
+        handed_ = std::move(image);
         command_ = Command::Start;
     }
     WakeLoop();
@@ -80,8 +80,6 @@ void UpgradeExtension::BeforeStep(LinkState& s, const LinkSettings& settings) {
         }
         command = std::exchange(command_, Command::None);
         if (command == Command::Start) {
-            // Taken over, not copied: a copy of the largest image into fresh
-            // pages holds up the first frame by a millisecond or two.
             machine_->Prepare(std::move(handed_));
         }
     }

@@ -31,7 +31,7 @@ class UpgradeExtension final : public SequencerExtension,
     // Any thread. "3.开始下载": the upgrade of `image` starts at the next
     // step of the sequencer, whatever it was doing; a loop waiting for
     // input is woken for it. A start or a stop not yet taken is replaced.
-    void Start(const FirmwareImage& image);
+    void Start(SharedImage image);
     // "终止升级": the sequencer goes idle at its next step.
     void Stop();
 
@@ -73,7 +73,7 @@ class UpgradeExtension final : public SequencerExtension,
     // Handed over by the main thread.
     std::mutex mutex_;
     Command command_ = Command::None;
-    FirmwareImage handed_;
+    SharedImage handed_;
     // The attached loop's wake-up, held under its own lock so that the loop
     // can end while a start is being handed over.
     std::mutex wakeMutex_;

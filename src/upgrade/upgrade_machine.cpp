@@ -84,6 +84,11 @@ int UpgradeMachine::SecondsTimer::Seconds() const {
 UpgradeMachine::UpgradeMachine(UpgradeLink& link, UpgradeReporter& reporter, const Clock& clock)
     : link_(link), report_(reporter), clock_(clock), timer_(clock) {}
 
+const FirmwareImage& UpgradeMachine::Image() const {
+    static const FirmwareImage none;
+    return image_ ? *image_ : none;
+}
+
 std::span<const UpgradeStepRow> UpgradeMachine::Steps() {
     return kSteps;
 }
@@ -120,13 +125,13 @@ bool UpgradeMachine::TimedOut(Tick limit) const {
 
 void UpgradeMachine::Start(std::int32_t& seqStep) {
     blockIndex_ = 0;
-    if (image_.Empty()) {
+    if (Image().Empty()) {
         report_.SetLabel(QCoreApplication::translate("Upgrade", "请打开文件！"));
         seqStep = kStepIdle;
         return;
     }
-    report_.Log(QCoreApplication::translate("Upgrade", "程序文件名:%1").arg(image_.fileName));
-    link_.SendWriteRegisters(reg::kFirmwareInfo, FileInfoWords(image_.Size()));
+    report_.Log(QCoreApplication::translate("Upgrade", "程序文件名:%1").arg(Image().fileName));
+    link_.SendWriteRegisters(reg::kFirmwareInfo, FileInfoWords(Image().Size()));
     timer_.Clear();
     report_.Show(QCoreApplication::translate("Upgrade", "1.传送文件信息"));
     upgradeTick_ = clock_.TickNow();
@@ -161,7 +166,7 @@ void UpgradeMachine::EraseWait(std::int32_t& seqStep) {
         report_.Log(
             QCoreApplication::translate("Upgrade", " --擦除扇区成功, %1").arg(sectorIndex_));
         ++sectorIndex_;
-        if (sectorIndex_ < SectorCount(image_.Size())) {
+        if (sectorIndex_ < SectorCount(Image().Size())) {
             seqStep = kStepErase;
         } else {
             seqStep = kStepRecord;
@@ -173,7 +178,7 @@ void UpgradeMachine::EraseWait(std::int32_t& seqStep) {
 
 void UpgradeMachine::Record(std::int32_t& seqStep) {
     const auto record = static_cast<std::uint16_t>(blockIndex_);
-    link_.SendWriteFileRecord(kRecordLengthByte, record, kRecordSize, RecordData(image_, record));
+    link_.SendWriteFileRecord(kRecordLengthByte, record, kRecordSize, RecordData(Image(), record));
     upgradeTick_ = clock_.TickNow();
     seqStep = kStepRecordWait;
 }
@@ -195,14 +200,14 @@ void UpgradeMachine::RecordWait(std::int32_t& seqStep) {
     }
     ++blockIndex_;
     retryCount_ = 0;
-    if (blockIndex_ > LastRecord(image_.Size())) {
+    if (blockIndex_ > LastRecord(Image().Size())) {
         timer_.Disable();
         seqStep = kStepFinish;
     } else {
         timer_.Enable();
         seqStep = kStepRecord;
     }
-    report_.Progress(ProgressPercent(blockIndex_, image_.Size()), timer_.Seconds());
+    report_.Progress(ProgressPercent(blockIndex_, Image().Size()), timer_.Seconds());
 }
 
 void UpgradeMachine::Finish(std::int32_t& seqStep) {

@@ -105,10 +105,9 @@ class UpgradeMachine {
   public:
     UpgradeMachine(UpgradeLink& link, UpgradeReporter& reporter, const Clock& clock);
 
-    // "3.开始下载": the image the next kStepStart sends. The caller's copy may
-    // change afterwards (a new file opened) without touching this one.
-    void Prepare(FirmwareImage image) { image_ = std::move(image); }
-    const FirmwareImage& Image() const { return image_; }
+    // "3.开始下载": the image the next kStepStart sends; none sends nothing.
+    void Prepare(SharedImage image) { image_ = std::move(image); }
+    const FirmwareImage& Image() const;
 
     // Every step of the upgrade, in step order.
     static std::span<const UpgradeStepRow> Steps();
@@ -170,7 +169,7 @@ class UpgradeMachine {
     UpgradeLink& link_;
     UpgradeReporter& report_;
     const Clock& clock_;
-    FirmwareImage image_;
+    SharedImage image_;
     SecondsTimer timer_;
     Tick upgradeTick_ = 0;
     int retryCount_ = 0;

@@ -38,10 +38,14 @@ TEST(FirmwareFile, TooLargeOrUnreadableFileKeepsThePreviousImage) {
     EXPECT_EQ(file.Image().bytes, std::vector<std::uint8_t>(1000, 0x5A));
     EXPECT_EQ(file.Image().fileName.toStdString(), "fw.bin");
 
-    // Exactly 2 MiB is the largest image taken.
+    // Exactly 2 MiB is the largest image taken. The image handed to an
+    // upgrade before stays as it was.
+    const SharedImage handed = file.Shared();
     ASSERT_EQ(file.Load(WriteFile(dir, "max.bin", kMaxFirmwareSize, 0x11)), LoadResult::Loaded);
     EXPECT_EQ(file.Image().Size(), kMaxFirmwareSize);
     EXPECT_EQ(file.Image().fileName.toStdString(), "max.bin");
+    EXPECT_EQ(handed->bytes, std::vector<std::uint8_t>(1000, 0x5A));
+    EXPECT_EQ(handed->fileName.toStdString(), "fw.bin");
 }
 
 TEST(FirmwareLayout, SectorsRecordsAndFileInformationBySize) {

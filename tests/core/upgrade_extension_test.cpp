@@ -15,13 +15,13 @@
 namespace vantrel::test {
 namespace {
 
-upgrade::FirmwareImage Image(std::size_t size) {
-    upgrade::FirmwareImage image;
-    image.bytes.resize(size);
+upgrade::SharedImage Image(std::size_t size) {
+    auto image = std::make_shared<upgrade::FirmwareImage>();
+    image->bytes.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
-        image.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        image->bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    image.fileName = QStringLiteral("fw.bin");
+    image->fileName = QStringLiteral("fw.bin");
     return image;
 }
 
@@ -125,15 +125,15 @@ TEST_F(UpgradeExtensionTest, TheImageIsHandedOverFromAnotherThread) {
     while (!running.load()) {
         std::this_thread::yield();
     }
-    upgrade::FirmwareImage image = Image(2048);
+    upgrade::SharedImage image = Image(2048);
     ext.Start(image);
-    image.bytes.assign(image.bytes.size(), 0);  // the link has its own copy
+    image.reset();  // the link holds on to the image it sends
     loop.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(h.events.unitsDone, std::vector<bool>{true});
     const auto records = WritesOf(reg::kFnWriteFileRecord);
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[1][10 + 3], Image(2048).bytes[512 + 3]);
+    EXPECT_EQ(records[1][10 + 3], Image(2048)->bytes[512 + 3]);
 }
 
 TEST_F(UpgradeExtensionTest, StopEndsTheUpgradeAtTheNextStep) {

@@ -95,11 +95,11 @@ class FakeReporter final : public UpgradeReporter {
     std::vector<bool> finished;
 };
 
-FirmwareImage Image(std::size_t size) {
-    FirmwareImage image;
-    image.fileName = "fw.bin";
+SharedImage Image(std::size_t size) {
+    auto image = std::make_shared<FirmwareImage>();
+    image->fileName = "fw.bin";
     for (std::size_t i = 0; i < size; ++i) {
-        image.bytes.push_back(static_cast<std::uint8_t>((i * 31) ^ (i >> 9)));
+        image->bytes.push_back(static_cast<std::uint8_t>((i * 31) ^ (i >> 9)));
     }
     return image;
 }
