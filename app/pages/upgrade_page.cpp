@@ -73,8 +73,8 @@ void UpgradePage::StartDownload() {
         controls_->LabelUpgrade->setText(tr("请打开串口"));
         return;
     }
-    // The link takes its own copy: a file opened meanwhile does not change
-    // the image being written.
+    // The link holds on to the image it was handed: a file opened meanwhile
+    // is a new image and does not change the one being written.
     controls_->ProgressBarUpgrade->setValue(0);
     link_.upgrade.Start(file_.Shared());
 }

@@ -133,7 +133,7 @@ class QtUdpPort final : public UdpPort {
     // The last look at fd_ during a wait found a datagram: look there first.
     bool otherFirst_ = false;
     int waitMs_ = -1;        // receive time-out fd_ is set to
-    int directWaitMs_ = -1;  // and direct_
+    int directWaitMs_ = -1;  // receive time-out direct_ is set to
     bool stamping_ = false;  // asked of the kernel
     bool vouched_ = false;   // the last datagram came stamped
     std::int64_t lastArrival_ = kUnknownArrival;
