@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +21,7 @@
 #include "link/link_thread.h"
 #include "loop_harness.h"
 #include "reports/main_thread_events.h"
+#include "support/pty.h"
 
 namespace vantrel::test {
 namespace {
@@ -139,33 +138,20 @@ class UdpPeer final : public Peer {
 // The instrument end of a pseudo-terminal; the link opens the other end.
 class PtyPeer final : public Peer {
   public:
-    PtyPeer() {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256] = {};
-        opened_ = openpty(&master_, &slave_, name, &raw, nullptr) == 0;
-        path_ = QString::fromLocal8Bit(name);
-        Start();
-    }
-    ~PtyPeer() override {
-        Finish();
-        if (opened_) {
-            close(master_);
-            close(slave_);
-        }
-    }
-    bool Opened() const { return opened_; }
+    PtyPeer() : path_(QString::fromLocal8Bit(pty_.name)) { Start(); }
+    ~PtyPeer() override { Finish(); }
+    bool Opened() const { return pty_.opened; }
     const QString& Path() const { return path_; }
 
   private:
     void Serve() override {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.master, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) {
             std::this_thread::sleep_for(1ms);
             return;
         }
         std::uint8_t buffer[4096];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
+        const ssize_t n = read(pty_.master, buffer, sizeof buffer);
         if (n <= 0) {
             return;
         }
@@ -185,16 +171,14 @@ class PtyPeer final : public Peer {
     void WriteInPieces(const Bytes& reply) {
         for (std::size_t i = 0; i < reply.size(); i += 64) {
             const std::size_t n = std::min<std::size_t>(64, reply.size() - i);
-            if (write(master_, reply.data() + i, n) != static_cast<ssize_t>(n)) {
+            if (write(pty_.master, reply.data() + i, n) != static_cast<ssize_t>(n)) {
                 return;
             }
             std::this_thread::sleep_for(50us);
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    bool opened_ = false;
+    Pty pty_;
     QString path_;
     Bytes pending_;
 };

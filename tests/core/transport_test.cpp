@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty.h"
 #include "transport/transport.h"
 #include "transport/udp_transport.h"
 #include "transport/wakeup.h"
@@ -64,33 +63,6 @@ TEST(PollWaiter, IdleWaitsEachLastAboutTheirLimit) {
     EXPECT_GE(TimeOf(waiter, 40).count(), 35);
     EXPECT_GE(TimeOf(waiter, 40).count(), 20);  // one period, less the moment between
 }
-
-// A raw pseudo-terminal: `name` is the port's device, `master` its far end.
-struct Pty {
-    Pty() {
-        termios raw{};
-        cfmakeraw(&raw);
-        opened = openpty(&master, &slave, name, &raw, nullptr) == 0;
-    }
-    ~Pty() {
-        for (const int fd : {master, slave}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    void CloseFarEnd() {
-        close(master);
-        master = -1;
-    }
-
-    bool opened = false;
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-};
 
 TEST(PollWaiter, HungUpSerialPortDoesNotEndTheWait) {
     Pty pty;
@@ -285,9 +257,6 @@ TEST(QtUdpPort, PortUnreachableEarlierDoesNotFailTheNextSend) {
         udp.SendTo(QHostAddress(QHostAddress::LocalHost), holder.Port(), request, sizeof request));
 }
 
-// A reply that already waited when a request went out answers an earlier
-// request: it is counted stale and never taken for this request's reply,
-// which is taken when it comes.
 // Reads what the terminal's far end receives until `want` bytes came or
 // nothing more comes for a second.
 Bytes ReadFarEnd(int fd, std::size_t want) {
@@ -373,6 +342,9 @@ TEST_F(QtSerialPortOnPty, AFrameLongerThanTheDriverTakesGoesOutWholeAndOnce) {
     EXPECT_TRUE(got == both);
 }
 
+// A reply that already waited when a request went out answers an earlier
+// request: it is counted stale and never taken for this request's reply,
+// which is taken when it comes.
 TEST(UdpTransport, ReplyWaitingBeforeTheRequestIsStaleNotItsAnswer) {
     QtUdpPort port;
     UdpTransport transport(port);
