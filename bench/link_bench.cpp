@@ -2,6 +2,13 @@
 // request-reply loop that sends the same requests to the same simulator, and
 // the CPU the communication thread uses while idle.
 //
+// Given two CPUs or more, the loops (the plain one, the communication thread,
+// the command line) run on the first CPU the benchmark may use and the
+// simulator on the second. Left to the scheduler, where the simulator lands against the
+// thread it answers changes from one run to the next and moves the same
+// build's ratio by several hundredths; pinned, both loops meet the
+// simulator alike, and the ratio is their own work.
+//
 //   link_bench [--seconds S] [--port P]   (S per measurement, default 0.5; P the
 //   simulator's loopback port, default 29010: below the ephemeral range,
 //   32768-60999 here, so that no socket bound to port 0 can hold it first)
@@ -10,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -42,6 +52,37 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+struct CpuPair {
+    int loops, simulator;
+};
+
+// The first two CPUs this process may run on, if it may run on two.
+std::optional<CpuPair> TwoCpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return std::nullopt;
+    }
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpus.push_back(cpu);
+        }
+    }
+    return cpus.size() == 2 ? std::optional<CpuPair>({cpus[0], cpus[1]}) : std::nullopt;
+}
+
+// Pins the calling thread; the threads and processes it starts afterwards
+// inherit the CPU.
+void RunOn(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) {
+        throw std::runtime_error("cannot pin to CPU " + std::to_string(cpu));
+    }
 }
 
 // A blocking UDP request-reply loop: the fastest a client can fetch captures
@@ -111,12 +152,20 @@ class PlainLoop {
 // for a display.
 class CaptureCounter final : public LinkEvents {
   public:
+    struct Mark {
+        long captures = 0;
+        Clock::time_point at;  // when the last of them was ready
+    };
+
     explicit CaptureCounter(CaptureHandOver& capture) : capture_(capture) {}
     void Report(const LinkReport& report) override {
         TakeReport(
             report,
             [this](const report::CaptureReady&) {
-                captures.fetch_add(1, std::memory_order_relaxed);
+                {
+                    const std::lock_guard lock(mutex_);
+                    latest_ = {latest_.captures + 1, Clock::now()};
+                }
                 capture_.ClearWaveReady();
             },
             [this](const report::TaskFinished& r) {
@@ -124,12 +173,17 @@ class CaptureCounter final : public LinkEvents {
                 lastAnswered.store(r.answered);
             });
     }
-    std::atomic<long> captures{0};
+    Mark Latest() const {
+        const std::lock_guard lock(mutex_);
+        return latest_;
+    }
     std::atomic<int> tasks{0};
     std::atomic<bool> lastAnswered{false};
 
   private:
     CaptureHandOver& capture_;
+    mutable std::mutex mutex_;
+    Mark latest_;
 };
 
 LinkSettings UdpSettings(quint16 port) {
@@ -159,16 +213,19 @@ double LoopCyclesPerSecond(quint16 port, int depthIndex, double seconds) {
     settings.autoRefresh = true;
     inbox.Publish(settings);
     // Let the first cycle start before counting.
-    while (counter.captures.load() < 2) {
+    while (counter.Latest().captures < 2) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const long first = counter.captures.load();
-    const auto start = Clock::now();
+    const CaptureCounter::Mark first = counter.Latest();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const long done = counter.captures.load() - first;
-    const double elapsed = Seconds(Clock::now() - start);
+    const CaptureCounter::Mark last = counter.Latest();
     thread.Stop();
-    return static_cast<double>(done) / elapsed;
+    if (last.captures == first.captures) {
+        throw std::runtime_error("link: no capture in the measurement");
+    }
+    // The whole cycles from one capture's end to another's, as the plain loop
+    // is timed: a count over a fixed window would be off by up to a cycle.
+    return static_cast<double>(last.captures - first.captures) / Seconds(last.at - first.at);
 }
 
 double ProcessCpuSeconds() {
@@ -227,7 +284,18 @@ int main(int argc, char** argv) {
         }
     }
     try {
+        const std::optional<CpuPair> cpus = TwoCpus();
+        if (cpus) {
+            RunOn(cpus->simulator);  // the simulator started next inherits it
+        }
         const bench::SimProcess sim(QStringLiteral(VANTREL_SIM_PATH), port);
+        if (cpus) {
+            RunOn(cpus->loops);
+            std::printf("the loops on CPU %d, the simulator on CPU %d\n", cpus->loops,
+                        cpus->simulator);
+        } else {
+            std::printf("one CPU: the loops and the simulator share it\n");
+        }
         PlainLoop plain(port);
         // Rounds alternate the plain loop and the contender so that load from
         // elsewhere on the machine falls on both alike; the median round is
